@@ -1,0 +1,20 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include "FrameParser.h"
+#include "ManualResetEvent.h"
+#include "Telemetry.h"
+
+/// The main window's shared state that pages read and write: telemetry, the acknowledgement
+/// pair, the boot-loader handshake state, the pending view texts and a few flags.
+struct AppState {
+  orv::Telemetry tele;
+  orv::AckChannel ack;
+  orv::BootLinkState boot;
+  QByteArray RX1_TEXT;       // pending text of the basic terminal view (ANSI bytes)
+  QByteArray RX2_TEXT;       // pending frame text of the advanced receive page
+  QByteArray DATASHOW_TEXT;  // pending value text of the advanced receive page
+  bool CSV_WRITE_ENABLE = false;
+  QString PROGRAM_DATA_FILE;  // the data folder, always ending with a separator
+};

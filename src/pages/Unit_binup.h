@@ -1,0 +1,17 @@
+#pragma once
+#include <QByteArray>
+#include <QWidget>
+
+#include "PageHost.h"
+
+/// The "固件升级" page.
+class TForm_binup : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm_binup(PageHost& host, QWidget* parent = nullptr);
+
+ private:
+  PageHost& m_host;
+};
+
+extern TForm_binup* Form_binup;

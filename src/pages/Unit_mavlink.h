@@ -1,0 +1,19 @@
+#pragma once
+#include <QByteArray>
+#include <QWidget>
+
+#include "PageHost.h"
+
+/// The "MavLink" page.
+class TForm_mavlink : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm_mavlink(PageHost& host, QWidget* parent = nullptr);
+  /// Decodes MAVLink messages from one chunk read from the port.
+  void MAV_DATA_ANL(const QByteArray& /*data*/) {}
+
+ private:
+  PageHost& m_host;
+};
+
+extern TForm_mavlink* Form_mavlink;

@@ -1,0 +1,195 @@
+#include "IniFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "NumberFormat.h"
+
+namespace orv {
+namespace {
+
+bool sameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x < 128 && y < 128) {
+      if (std::tolower(x) != std::tolower(y)) return false;
+    } else if (x != y) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : m_path(std::move(path)) {
+  std::ifstream in(m_path, std::ios::binary);
+  if (!in) return;
+  m_loaded = true;
+  std::string line;
+  Section* current = nullptr;
+  bool first = true;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // UTF-8 mark
+    first = false;
+    std::string t = trim(line);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      current = &sectionFor(t.substr(1, t.size() - 2));
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (t.empty() || t[0] == ';' || eq == std::string::npos) {
+      if (!t.empty()) (current ? current->extra : m_preamble).push_back(line);
+      continue;
+    }
+    if (!current) continue;  // keys outside any section are not readable anyway
+    std::string key = trim(line.substr(0, eq));
+    std::string value = line.substr(eq + 1);
+    bool replaced = false;
+    for (Entry& e : current->entries) {
+      if (sameName(e.key, key)) {  // the first occurrence wins, as on reading
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) current->entries.push_back({key, value});
+  }
+}
+
+IniFile::Section& IniFile::sectionFor(const std::string& name) {
+  for (Section& s : m_sections)
+    if (sameName(s.name, name)) return s;
+  m_sections.push_back({name, {}, {}});
+  return m_sections.back();
+}
+
+const IniFile::Entry* IniFile::find(const std::string& section, const std::string& key) const {
+  for (const Section& s : m_sections) {
+    if (!sameName(s.name, section)) continue;
+    for (const Entry& e : s.entries)
+      if (sameName(e.key, key)) return &e;
+  }
+  return nullptr;
+}
+
+bool IniFile::hasKey(const std::string& section, const std::string& key) const {
+  return find(section, key) != nullptr;
+}
+
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
+  const Entry* e = find(section, key);
+  return e ? e->value : def;
+}
+
+int IniFile::readInteger(const std::string& section, const std::string& key, int def) const {
+  const Entry* e = find(section, key);
+  if (!e) return def;
+  std::string v = trim(e->value);
+  if (v.empty()) return def;
+  int base = 10;
+  std::string digits = v;
+  bool neg = false;
+  if (digits[0] == '-' || digits[0] == '+') {
+    neg = digits[0] == '-';
+    digits.erase(0, 1);
+  }
+  if (!digits.empty() && digits[0] == '$') {
+    base = 16;
+    digits.erase(0, 1);
+  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.erase(0, 2);
+  }
+  if (digits.empty()) return def;
+  errno = 0;
+  char* end = nullptr;
+  long long n = std::strtoll(digits.c_str(), &end, base);
+  if (*end != '\0' || errno == ERANGE || n > 2147483648LL) return def;
+  if (neg) n = -n;
+  if (n > 2147483647LL) return def;
+  return static_cast<int>(n);
+}
+
+bool IniFile::readBool(const std::string& section, const std::string& key, bool def) const {
+  return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::readFloat(const std::string& section, const std::string& key, double def) const {
+  const Entry* e = find(section, key);
+  if (!e) return def;
+  double v;
+  return parseDouble(trim(e->value), &v) ? v : def;
+}
+
+void IniFile::writeString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  Section& s = sectionFor(section);
+  for (Entry& e : s.entries) {
+    if (sameName(e.key, key)) {
+      e.value = value;
+      return;
+    }
+  }
+  s.entries.push_back({key, value});
+}
+
+void IniFile::writeInteger(const std::string& section, const std::string& key, long long value) {
+  writeString(section, key, std::to_string(value));
+}
+
+void IniFile::writeBool(const std::string& section, const std::string& key, bool value) {
+  writeString(section, key, value ? "1" : "0");
+}
+
+void IniFile::writeFloat(const std::string& section, const std::string& key, float value) {
+  writeString(section, key, formatShortestFloat(value));
+}
+
+bool IniFile::save(std::string* error) const {
+  std::ostringstream out;
+  for (const std::string& l : m_preamble) out << l << "\r\n";
+  for (const Section& s : m_sections) {
+    out << '[' << s.name << "]\r\n";
+    for (const std::string& l : s.extra) out << l << "\r\n";
+    for (const Entry& e : s.entries) out << e.key << '=' << e.value << "\r\n";
+    out << "\r\n";
+  }
+  const std::string data = out.str();
+  const std::string tmp = m_path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = (std::fflush(f) == 0) && ok;
+  int saved = errno;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok && std::rename(tmp.c_str(), m_path.c_str()) != 0) {
+    saved = errno;
+    ok = false;
+  }
+  if (!ok) {
+    std::remove(tmp.c_str());
+    if (error) *error = std::strerror(saved);
+  }
+  return ok;
+}
+
+}  // namespace orv

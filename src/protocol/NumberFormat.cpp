@@ -1,0 +1,82 @@
+#include "NumberFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cerrno>
+
+namespace orv {
+
+std::string formatGeneral15(long double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+  // Fifteen significant digits first; the exponent of the rounded value picks the form.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14Le", value);
+  std::string s(buf);
+  size_t epos = s.find('e');
+  int exp10 = std::atoi(s.c_str() + epos + 1);
+  std::string mant = s.substr(0, epos);  // [-]d.dddddddddddddd
+  bool neg = mant[0] == '-';
+  if (neg) mant.erase(0, 1);
+  std::string digits;
+  for (char c : mant)
+    if (c != '.') digits.push_back(c);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  if (exp10 >= 15 || exp10 < -5) {
+    out = digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += "E" + std::to_string(exp10);
+  } else if (exp10 < 0) {
+    out = "0." + std::string(static_cast<size_t>(-exp10 - 1), '0') + digits;
+  } else {
+    size_t intLen = static_cast<size_t>(exp10) + 1;
+    if (digits.size() <= intLen) {
+      out = digits + std::string(intLen - digits.size(), '0');
+    } else {
+      out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+    }
+  }
+  return neg ? "-" + out : out;
+}
+
+std::string formatShortestFloat(float value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string formatShortestDouble(double value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+long long roundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
+
+bool parseDouble(const std::string& text, double* out) {
+  if (text.empty() || text[0] == ' ' || text.back() == ' ') return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || errno == ERANGE) return false;
+  *out = v;
+  return true;
+}
+
+bool parseInt(const std::string& text, int* out) {
+  if (text.empty()) return false;
+  int v = 0;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (*b == '+') ++b;
+  auto r = std::from_chars(b, e, v);
+  if (r.ec != std::errc() || r.ptr != e) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+namespace orv {
+
+/// General format with up to 15 significant digits and no trailing zeros; exponent form
+/// (1E20, 1.5E-7) for magnitudes below 0.00001 or with more than 15 integer digits.
+/// A single-precision 12.34 widened gives 12.3400001525879.
+std::string formatGeneral15(long double value);
+
+/// Shortest decimal text that reads back to the same single-precision value ("1", "0.25").
+std::string formatShortestFloat(float value);
+/// Shortest decimal text that reads back to the same double value.
+std::string formatShortestDouble(double value);
+
+/// Round to the nearest integer, halves to the even neighbour (2.5 → 2, 3.5 → 4).
+long long roundHalfEven(double value);
+
+/// Strict decimal parse (leading/trailing blanks not allowed); false when not a number.
+bool parseDouble(const std::string& text, double* out);
+/// Strict integer parse; false when not an integer or out of the 32-bit range.
+bool parseInt(const std::string& text, int* out);
+
+}  // namespace orv

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+namespace orv {
+
+constexpr int kCurveCount = 20;
+
+/// Receives drained waveform samples (the sample store implements it).
+class PointSink {
+ public:
+  virtual ~PointSink() = default;
+  virtual void appendPoint(int curve, double x, double y) = 0;
+};
+
+/// The data waveform page's intake: source mode, zoom factors, sample counter and the
+/// pending-sample table that the decoders fill and the parser's plot step drains.
+struct WaveFeed {
+  bool Wave_Show_Flywave = true;
+  bool Wave_Show_Userwave = false;
+  float WAVE_ZOOM[kCurveCount];
+  int32_t WAVE_XCNT = 0;
+  int32_t WAVE_PEND_X[kCurveCount] = {};
+  float WAVE_PEND_Y[kCurveCount] = {};
+  PointSink* sink = nullptr;
+
+  WaveFeed() {
+    for (float& z : WAVE_ZOOM) z = 1.0f;
+  }
+  /// Queues value × zoom for curve k at the current counter.
+  void queue(int k, long double value) {
+    WAVE_PEND_X[k] = WAVE_XCNT;
+    WAVE_PEND_Y[k] = static_cast<float>(value * static_cast<long double>(WAVE_ZOOM[k]));
+  }
+  /// The plot step: moves every pending sample with x > 0 onto its curve.
+  void drain() {
+    for (int k = 0; k < kCurveCount; ++k) {
+      if (WAVE_PEND_X[k] > 0) {
+        if (sink) sink->appendPoint(k, WAVE_PEND_X[k], WAVE_PEND_Y[k]);
+        WAVE_PEND_X[k] = 0;
+      }
+    }
+  }
+};
+
+}  // namespace orv
