@@ -10,6 +10,10 @@ class TForm_binup : public QWidget {
  public:
   explicit TForm_binup(PageHost& host, QWidget* parent = nullptr);
 
+  /// Boot-loader texts shown on the page (bytes in the ANSI code page).
+  void showBoardInfo(const QByteArray& /*chars*/) {}
+  void showBootInfo(const QByteArray& /*chars*/) {}
+
  private:
   PageHost& m_host;
 };

@@ -12,6 +12,12 @@ class TForm_mavlink : public QWidget {
   /// Decodes MAVLink messages from one chunk read from the port.
   void MAV_DATA_ANL(const QByteArray& /*data*/) {}
 
+  /// The optical-flow record the MAVLink decoder fills (the timed waveform samples from it).
+  struct {
+    float flow_comp_m_x = 0;
+    float flow_comp_m_y = 0;
+  } MAV_DATA_optical_flow;
+
  private:
   PageHost& m_host;
 };

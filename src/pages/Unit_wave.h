@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "PageHost.h"
+#include "WaveFeed.h"
 
 /// The "数据波形" page.
 class TForm_wave : public QWidget {
@@ -14,9 +15,12 @@ class TForm_wave : public QWidget {
   void followStep() {}
   /// Empties the curves, resets the counter and undoes any zoom.
   void clearWaves() {}
+  /// The intake that the receive parser fills and drains.
+  orv::WaveFeed& waveFeed() { return m_feed; }
 
  private:
   PageHost& m_host;
+  orv::WaveFeed m_feed;
 };
 
 extern TForm_wave* Form_wave;

@@ -1,0 +1,18 @@
+// GoogleTest entry for tests that need a QApplication (offscreen unless told otherwise).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Never touch the user's real documents or desktop folders.
+  QTemporaryDir home;
+  if (qEnvironmentVariableIsEmpty("ORVGS_DOCUMENTS"))
+    qputenv("ORVGS_DOCUMENTS", (home.path() + "/Documents").toLocal8Bit());
+  if (qEnvironmentVariableIsEmpty("ORVGS_DESKTOP"))
+    qputenv("ORVGS_DESKTOP", (home.path() + "/Desktop").toLocal8Bit());
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
