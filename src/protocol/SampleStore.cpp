@@ -1,0 +1,232 @@
+#include "SampleStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace orv {
+
+void SampleStore::appendPoint(int curve, double x, double y) {
+  if (curve < 0 || curve >= kCurves || std::isnan(x)) return;
+  Curve& c = m_curves[curve];
+  const float fy = static_cast<float>(y);
+  const size_t n = c.x.size();
+  if (n == 0 || !(x < c.x.back())) {
+    c.x.push_back(x);
+    c.y.push_back(fy);
+    summarise(c, n, fy);
+    return;
+  }
+  // Out of order (rare: samples after a loaded chart whose last x was rounded down). Insert
+  // after any equal x, then redo the summaries from there on.
+  size_t pos = n;
+  while (pos > 0 && c.x[pos - 1] > x) --pos;
+  c.x.push_back(c.x.back());
+  c.y.push_back(c.y.back());
+  for (size_t i = n; i > pos; --i) {
+    c.x[i] = c.x[i - 1];
+    c.y[i] = c.y[i - 1];
+  }
+  c.x[pos] = x;
+  c.y[pos] = fy;
+  rebuildFrom(c, pos);
+}
+
+void SampleStore::summarise(Curve& c, size_t i, float y) {
+  if (c.levelCount == 0) c.levelCount = 1;
+  for (int l = 0; l < c.levelCount; ++l) {
+    if ((i & (span(l) - 1)) == 0) {
+      MinMax m;
+      m.add(y);
+      c.levels[l].push_back(m);
+    } else {
+      c.levels[l].back().add(y);
+    }
+  }
+  // A second entry on the top level means one more level now covers the first two.
+  const int top = c.levelCount - 1;
+  if (c.levels[top].size() == 2 && c.levelCount < kMaxLevels) {
+    MinMax m = c.levels[top][0];
+    m.add(c.levels[top][1]);
+    c.levels[top + 1].push_back(m);
+    ++c.levelCount;
+  }
+}
+
+void SampleStore::rebuildFrom(Curve& c, size_t from) {
+  const size_t n = c.x.size();
+  int count = n > 0 ? 1 : 0;
+  while (count > 0 && count < kMaxLevels && n > span(count - 1)) ++count;
+  for (int l = 0; l < kMaxLevels; ++l) {
+    BlockColumn<MinMax, 10>& level = c.levels[l];
+    const size_t keep = l < count ? from >> (kFanShift * (l + 1)) : 0;
+    while (level.size() > keep) level.pop_back();
+    if (l >= count) continue;
+    const size_t need = (n + span(l) - 1) / span(l);
+    for (size_t j = keep; j < need; ++j) {
+      MinMax m;
+      if (l == 0) {
+        const size_t end = std::min(n, (j + 1) * span(0));
+        for (size_t i = j * span(0); i < end; ++i) m.add(c.y[i]);
+      } else {
+        const BlockColumn<MinMax, 10>& below = c.levels[l - 1];
+        const size_t end = std::min(below.size(), (j + 1) << kFanShift);
+        for (size_t i = j << kFanShift; i < end; ++i) m.add(below[i]);
+      }
+      level.push_back(m);
+    }
+  }
+  c.levelCount = count;
+}
+
+void SampleStore::clear() {
+  for (int k = 0; k < kCurves; ++k) clearCurve(k);
+}
+
+void SampleStore::clearCurve(int curve) {
+  Curve& c = m_curves[curve];
+  c.x.clear();
+  c.y.clear();
+  for (auto& l : c.levels) l.clear();
+  c.levelCount = 0;
+}
+
+void SampleStore::swap(SampleStore& other) {
+  for (int k = 0; k < kCurves; ++k) std::swap(m_curves[k], other.m_curves[k]);
+}
+
+size_t SampleStore::totalPoints() const {
+  size_t n = 0;
+  for (const Curve& c : m_curves) n += c.x.size();
+  return n;
+}
+
+bool SampleStore::maxX(double* out) const {
+  bool any = false;
+  for (const Curve& c : m_curves) {
+    if (c.x.empty()) continue;
+    if (!any || c.x.back() > *out) *out = c.x.back();
+    any = true;
+  }
+  return any;
+}
+
+bool SampleStore::minX(double* out) const {
+  bool any = false;
+  for (const Curve& c : m_curves) {
+    if (c.x.empty()) continue;
+    if (!any || c.x[0] < *out) *out = c.x[0];
+    any = true;
+  }
+  return any;
+}
+
+size_t SampleStore::lowerBound(int curve, double v) const {
+  return lowerBoundFrom(m_curves[curve], v, 0);
+}
+
+size_t SampleStore::lowerBoundFrom(const Curve& c, double v, size_t from) {
+  const size_t n = c.x.size();
+  if (from >= n || !(c.x[from] < v)) return from;
+  // Gallop from `from`: columns are asked left to right, so the answer is usually close.
+  size_t lo = from, step = 1, hi = from + 1;
+  while (hi < n && c.x[hi] < v) {
+    lo = hi;
+    step <<= 1;
+    hi = lo + step;
+  }
+  if (hi > n) hi = n;
+  // Invariant: x[lo] < v, and hi == n or x[hi] >= v.
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (c.x[mid] < v)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return hi;
+}
+
+size_t SampleStore::upperBoundFrom(const Curve& c, double v, size_t from) {
+  const size_t n = c.x.size();
+  if (from >= n || c.x[from] > v) return from;
+  size_t lo = from, step = 1, hi = from + 1;
+  while (hi < n && !(c.x[hi] > v)) {
+    lo = hi;
+    step <<= 1;
+    hi = lo + step;
+  }
+  if (hi > n) hi = n;
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (c.x[mid] > v)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return hi;
+}
+
+MinMax SampleStore::minMax(int curve, size_t begin, size_t end) const {
+  return rangeMinMax(m_curves[curve], begin, end);
+}
+
+MinMax SampleStore::rangeMinMax(const Curve& c, size_t begin, size_t end) {
+  MinMax r;
+  end = std::min(end, c.x.size());
+  size_t i = begin;
+  while (i < end) {
+    const size_t group = span(0);
+    if ((i & (group - 1)) != 0 || end - i < group) {
+      // Loose points up to the next group boundary; a group never crosses a block.
+      const size_t stop = std::min(end, (i | (group - 1)) + 1);
+      const float* p = c.y.run(i);
+      for (size_t k = 0, m = stop - i; k < m; ++k) r.add(p[k]);
+      i = stop;
+      continue;
+    }
+    int l = 0;
+    while (l + 1 < c.levelCount && (i & (span(l + 1) - 1)) == 0 && i + span(l + 1) <= end) ++l;
+    r.add(c.levels[l][i >> (kFanShift * (l + 1))]);
+    i += span(l);
+  }
+  return r;
+}
+
+void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
+                              std::vector<ColumnSpan>* out) const {
+  out->assign(columns > 0 ? columns : 0, ColumnSpan{});
+  if (columns <= 0) return;
+  const Curve& c = m_curves[curve];
+  const size_t n = c.x.size();
+  if (n == 0 || !(x1 > x0)) {
+    for (ColumnSpan& s : *out) s.begin = s.end = n == 0 ? 0 : lowerBoundFrom(c, x0, 0);
+    return;
+  }
+  const double dx = (x1 - x0) / columns;
+  size_t b = lowerBoundFrom(c, x0, 0);
+  for (int col = 0; col < columns; ++col) {
+    const size_t e =
+        col + 1 == columns ? upperBoundFrom(c, x1, b) : lowerBoundFrom(c, x0 + (col + 1) * dx, b);
+    ColumnSpan& s = (*out)[col];
+    s.begin = b;
+    s.end = e;
+    if (e > b) {
+      s.range = e - b == 1 ? MinMax{c.y[b], c.y[b]} : rangeMinMax(c, b, e);
+      s.first = c.y[b];
+      s.last = c.y[e - 1];
+    }
+    b = e;
+  }
+}
+
+size_t SampleStore::memoryBytes() const {
+  size_t bytes = 0;
+  for (const Curve& c : m_curves) {
+    bytes += c.x.memoryBytes() + c.y.memoryBytes();
+    for (const auto& l : c.levels) bytes += l.memoryBytes();
+  }
+  return bytes;
+}
+
+}  // namespace orv

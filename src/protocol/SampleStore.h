@@ -1,0 +1,137 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "WaveFeed.h"
+
+namespace orv {
+
+/// Growable column of values kept in fixed blocks of 2^kShift entries, so growing never moves
+/// what is already stored and never needs one large reallocation.
+template <typename T, int kShift>
+class BlockColumn {
+ public:
+  static constexpr size_t kBlock = size_t(1) << kShift;
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  T& operator[](size_t i) { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
+  const T& operator[](size_t i) const { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
+  T& back() { return (*this)[m_size - 1]; }
+  const T& back() const { return (*this)[m_size - 1]; }
+  /// Contiguous run that starts at i and stays inside i's block.
+  const T* run(size_t i) const { return &m_blocks[i >> kShift][i & (kBlock - 1)]; }
+  size_t blockCount() const { return m_blocks.size(); }
+  const T* block(size_t b) const { return m_blocks[b].get(); }
+
+  void push_back(const T& v) {
+    if ((m_size >> kShift) == m_blocks.size()) m_blocks.emplace_back(new T[kBlock]);
+    (*this)[m_size++] = v;
+  }
+  void pop_back() {
+    --m_size;
+    if ((m_size & (kBlock - 1)) == 0 && (m_size >> kShift) < m_blocks.size()) m_blocks.pop_back();
+  }
+  void clear() {
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_size = 0;
+  }
+  size_t memoryBytes() const {
+    return m_blocks.size() * kBlock * sizeof(T) + m_blocks.capacity() * sizeof(void*);
+  }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> m_blocks;
+  size_t m_size = 0;
+};
+
+/// Smallest and largest value of a range; empty while min > max.
+struct MinMax {
+  float min = std::numeric_limits<float>::infinity();
+  float max = -std::numeric_limits<float>::infinity();
+  bool empty() const { return !(min <= max); }
+  void add(float v) {  // NaN never compares, so it never enters the summary
+    if (v < min) min = v;
+    if (v > max) max = v;
+  }
+  void add(const MinMax& o) {
+    if (o.min < min) min = o.min;
+    if (o.max > max) max = o.max;
+  }
+};
+
+/// What one pixel column of a curve shows: its points [begin, end), their extremes, and the
+/// first and last of them (for the joins between columns).
+struct ColumnSpan {
+  size_t begin = 0;
+  size_t end = 0;
+  MinMax range;
+  float first = 0;
+  float last = 0;
+  bool empty() const { return begin == end; }
+};
+
+/// Twenty curves of (x, y) points with x ascending and no size limit, about 12.5 bytes a point.
+/// A min/max summary per 16, 256, 4096 … points answers "extremes of points i … j" in
+/// O(16 · log16 n), so a window of any length is reduced to pixel columns cheaply.
+class SampleStore : public PointSink {
+ public:
+  static constexpr int kCurves = kCurveCount;
+  static constexpr int kFanShift = 4;  // 16 entries per summary level
+  static constexpr int kMaxLevels = 8;
+
+  SampleStore() = default;
+  SampleStore(const SampleStore&) = delete;
+  SampleStore& operator=(const SampleStore&) = delete;
+
+  /// Appends a point; a point whose x lies before the curve's last x is inserted in order.
+  /// A NaN x is dropped, because it has no place in the order.
+  void appendPoint(int curve, double x, double y) override;
+  void clear();
+  void clearCurve(int curve);
+  void swap(SampleStore& other);
+
+  size_t size(int curve) const { return m_curves[curve].x.size(); }
+  size_t totalPoints() const;
+  double x(int curve, size_t i) const { return m_curves[curve].x[i]; }
+  float y(int curve, size_t i) const { return m_curves[curve].y[i]; }
+  /// Largest x over all curves; false when every curve is empty.
+  bool maxX(double* out) const;
+  /// Smallest x over all curves; false when every curve is empty.
+  bool minX(double* out) const;
+
+  /// First index whose x is not less than v (size when none).
+  size_t lowerBound(int curve, double v) const;
+  /// Extremes of the y values of points [begin, end).
+  MinMax minMax(int curve, size_t begin, size_t end) const;
+
+  /// Splits the x window [x0, x1] into `columns` equal pixel columns (a point at x1 falls into
+  /// the last one) and fills one span per column; costs O(columns · log n).
+  void columnSpans(int curve, double x0, double x1, int columns,
+                   std::vector<ColumnSpan>* out) const;
+
+  /// Heap bytes held for points and summaries.
+  size_t memoryBytes() const;
+
+ private:
+  struct Curve {
+    BlockColumn<double, 12> x;
+    BlockColumn<float, 12> y;
+    BlockColumn<MinMax, 10> levels[kMaxLevels];
+    int levelCount = 0;
+  };
+  static constexpr size_t span(int level) { return size_t(1) << (kFanShift * (level + 1)); }
+  static void summarise(Curve& c, size_t i, float y);
+  static void rebuildFrom(Curve& c, size_t from);
+  static size_t lowerBoundFrom(const Curve& c, double v, size_t from);
+  static size_t upperBoundFrom(const Curve& c, double v, size_t from);
+  static MinMax rangeMinMax(const Curve& c, size_t begin, size_t end);
+
+  Curve m_curves[kCurves];
+};
+
+}  // namespace orv

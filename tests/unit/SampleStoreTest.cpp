@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "SampleStore.h"
+
+using orv::ColumnSpan;
+using orv::MinMax;
+using orv::SampleStore;
+
+namespace {
+
+struct Reference {
+  std::vector<double> x;
+  std::vector<float> y;
+  MinMax minMax(size_t b, size_t e) const {
+    MinMax m;
+    for (size_t i = b; i < e && i < y.size(); ++i) m.add(y[i]);
+    return m;
+  }
+};
+
+// Random walk with occasional spikes, on x values with uneven gaps and repeated x.
+void fill(SampleStore& store, Reference& ref, int curve, size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> gap(0.0, 2.0);
+  std::normal_distribution<float> step(0.0f, 1.0f);
+  double x = -50;
+  float y = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (rng() % 5 != 0) x += gap(rng);  // one in five repeats the previous x
+    y += step(rng);
+    float v = rng() % 997 == 0 ? y * 40.0f : y;
+    store.appendPoint(curve, x, v);
+    ref.x.push_back(x);
+    ref.y.push_back(v);
+  }
+}
+
+void expectSame(const MinMax& want, const MinMax& got, const std::string& what) {
+  ASSERT_EQ(want.empty(), got.empty()) << what;
+  if (want.empty()) return;
+  EXPECT_EQ(want.min, got.min) << what;
+  EXPECT_EQ(want.max, got.max) << what;
+}
+
+class SampleStoreRandom : public ::testing::Test {
+ protected:
+  static constexpr size_t kN = 200000;
+  void SetUp() override { fill(store, ref, 3, kN, 12345); }
+  SampleStore store;
+  Reference ref;
+};
+
+TEST_F(SampleStoreRandom, RangeExtremesMatchBruteForce) {
+  struct Case {
+    size_t begin, end;
+  } cases[] = {
+      {0, 0},   {0, 1},      {5, 6},       {0, 16},      {1, 17},          {15, 33},
+      {16, 32}, {255, 257},  {256, 4096},  {17, 70000},  {4095, 4097},     {65535, 131073},
+      {0, kN},  {1, kN - 1}, {123457, kN}, {kN - 3, kN}, {kN - 1, kN + 5}, {100, 100},
+  };
+  for (const Case& c : cases)
+    expectSame(ref.minMax(c.begin, c.end), store.minMax(3, c.begin, c.end),
+               "[" + std::to_string(c.begin) + ", " + std::to_string(c.end) + ")");
+  std::mt19937 rng(7);
+  for (int i = 0; i < 300; ++i) {
+    size_t a = rng() % kN, b = rng() % kN;
+    if (a > b) std::swap(a, b);
+    expectSame(ref.minMax(a, b), store.minMax(3, a, b), "random " + std::to_string(i));
+  }
+}
+
+TEST_F(SampleStoreRandom, ColumnSpansMatchBruteForce) {
+  const double last = ref.x.back();
+  struct Case {
+    double x0, x1;
+    int columns;
+  } cases[] = {
+      {ref.x.front(), last, 1200},  // show-all
+      {last - 1500, last, 1200},    // newest page, about one point per column
+      {last - 1500, last + 10, 37},
+      {-1000, -900, 50},           // entirely before the data
+      {last + 1, last + 100, 10},  // entirely after
+      {100.25, 100.75, 300},       // many empty columns
+      {0, 5000, 1},                // one column
+      {10, 10, 5},                 // empty window
+  };
+  std::vector<ColumnSpan> spans;
+  for (const Case& c : cases) {
+    store.columnSpans(3, c.x0, c.x1, c.columns, &spans);
+    ASSERT_EQ(static_cast<size_t>(c.columns), spans.size());
+    const double dx = (c.x1 - c.x0) / c.columns;
+    for (int col = 0; col < c.columns; ++col) {
+      std::string what = "window [" + std::to_string(c.x0) + ", " + std::to_string(c.x1) +
+                         "] column " + std::to_string(col);
+      if (!(c.x1 > c.x0)) {
+        EXPECT_TRUE(spans[col].empty()) << what;
+        continue;
+      }
+      size_t b = 0, e = 0;
+      {
+        const double lo = c.x0 + col * dx;
+        b = std::lower_bound(ref.x.begin(), ref.x.end(), lo) - ref.x.begin();
+        e = col + 1 == c.columns
+                ? std::upper_bound(ref.x.begin(), ref.x.end(), c.x1) - ref.x.begin()
+                : std::lower_bound(ref.x.begin(), ref.x.end(), c.x0 + (col + 1) * dx) -
+                      ref.x.begin();
+      }
+      const ColumnSpan& s = spans[col];
+      ASSERT_EQ(b, s.begin) << what;
+      ASSERT_EQ(e, s.end) << what;
+      expectSame(ref.minMax(b, e), s.range, what);
+      if (e > b) {
+        EXPECT_EQ(ref.y[b], s.first) << what;
+        EXPECT_EQ(ref.y[e - 1], s.last) << what;
+      }
+    }
+  }
+}
+
+TEST(SampleStore, OutOfOrderPointIsInsertedAndSummariesFollow) {
+  SampleStore store;
+  Reference ref;
+  for (int i = 0; i < 5000; ++i) {
+    store.appendPoint(0, i, std::sin(i * 0.01));
+    ref.x.push_back(i);
+    ref.y.push_back(static_cast<float>(std::sin(i * 0.01)));
+  }
+  // Lands before the last 300 points and is the new extreme of its neighbourhood.
+  store.appendPoint(0, 4700.5, 9.0);
+  ref.x.insert(ref.x.begin() + 4701, 4700.5);
+  ref.y.insert(ref.y.begin() + 4701, 9.0f);
+  store.appendPoint(0, 5000, -3.0);  // and growth goes on normally
+  ref.x.push_back(5000);
+  ref.y.push_back(-3.0f);
+  ASSERT_EQ(ref.x.size(), store.size(0));
+  for (size_t i = 0; i < ref.x.size(); ++i) ASSERT_EQ(ref.x[i], store.x(0, i)) << i;
+  for (auto [b, e] : {std::pair<size_t, size_t>{0, ref.x.size()}, {4096, 5002}, {4700, 4703}})
+    expectSame(ref.minMax(b, e), store.minMax(0, b, e), std::to_string(b));
+}
+
+TEST(SampleStore, NanValuesStayOutOfTheExtremesAndNanXIsDropped) {
+  SampleStore store;
+  for (int i = 0; i < 40; ++i) store.appendPoint(1, i, i == 20 ? NAN : i);
+  store.appendPoint(1, NAN, 1000);
+  EXPECT_EQ(40u, store.size(1));
+  MinMax m = store.minMax(1, 0, 40);
+  EXPECT_EQ(0.0f, m.min);
+  EXPECT_EQ(39.0f, m.max);
+}
+
+TEST(SampleStore, ClearAndMaxXOverCurves) {
+  SampleStore store;
+  double mx = -1;
+  EXPECT_FALSE(store.maxX(&mx));
+  store.appendPoint(0, 1, 1);
+  store.appendPoint(7, 3000.7, 1);
+  store.appendPoint(19, 12, 1);
+  ASSERT_TRUE(store.maxX(&mx));
+  EXPECT_EQ(3000.7, mx);
+  store.clearCurve(7);
+  ASSERT_TRUE(store.maxX(&mx));
+  EXPECT_EQ(12, mx);
+  store.clear();
+  EXPECT_EQ(0u, store.totalPoints());
+  EXPECT_FALSE(store.maxX(&mx));
+  store.appendPoint(7, 2, 5);  // a cleared curve starts again from scratch
+  EXPECT_EQ(5.0f, store.minMax(7, 0, 1).max);
+}
+
+}  // namespace
