@@ -18,9 +18,7 @@ thread_local CancelFlag t_cancel;
 
 bool cancelled() { return t_cancel && t_cancel->load(); }
 
-bool onServicesThread() {
-  return g_services && QThread::currentThread() == g_services->thread();
-}
+bool onServicesThread() { return g_services && QThread::currentThread() == g_services->thread(); }
 
 /// Runs fn on the GUI thread and waits for its result without ever blocking the GUI thread:
 /// a cancelled worker stops waiting at once.

@@ -23,7 +23,7 @@ class LinkHost {
   virtual int comNameCount() const = 0;
   virtual void selectComName(int index) = 0;  // selects the entry; its text becomes the text
   virtual void setComNameText(const QString& text) = 0;
-  virtual void appendLog(const QString& text) = 0;  // log panel, banner, banner timer
+  virtual void appendLog(const QString& text) = 0;    // log panel, banner, banner timer
   virtual void reportError(const QString& text) = 0;  // the general error report
 };
 

@@ -10,9 +10,9 @@ class TForm_binup : public QWidget {
  public:
   explicit TForm_binup(PageHost& host, QWidget* parent = nullptr);
 
-  /// Boot-loader texts shown on the page (bytes in the ANSI code page).
-  void showBoardInfo(const QByteArray& /*chars*/) {}
-  void showBootInfo(const QByteArray& /*chars*/) {}
+  /// Boot-loader texts shown in the page's labels ("硬件信息：…", "BOOT信息：…").
+  void showBoardInfo(const QString& /*labelText*/) {}
+  void showBootInfo(const QString& /*labelText*/) {}
 
  private:
   PageHost& m_host;
