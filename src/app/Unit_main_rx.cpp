@@ -8,6 +8,7 @@
 #include "AnsiCodec.h"
 #include "GlyphStatus.h"
 #include "Marquee.h"
+#include "NumberFormat.h"
 #include "OnOffSlider.h"
 #include "RadioGroup.h"
 #include "StatusLabel.h"
@@ -57,7 +58,8 @@ void flushInto(QTextEdit* view, QByteArray& pending) {
 void TForm_main::tim_listItems1Timer() {
   RzGlyphStatus_dataerror->setImageIndex(m_parser.DATA_ERROR ? 6 : 7);
   RzLabel_rxtx->setText(QStringLiteral("RX:%1\rTX:%2").arg(RX_BYTES).arg(m_link->TX_BYTES.load()));
-  RzGlyphStatus_votage->setCaption(QString::asprintf("%.1f", m_state.tele.PLANE_VOTAGE) + "V");
+  RzGlyphStatus_votage->setCaption(
+      QString::fromStdString(orv::formatFixed(m_state.tele.PLANE_VOTAGE, 1)) + "V");
   const bool armed = m_state.tele.FLY_ARMED;
   RzGlyphStatus_armed->setImageIndex(armed ? 5 : 4);
   RzGlyphStatus_armed->setCaption(armed ? QStringLiteral("解锁") : QStringLiteral("锁定"));

@@ -1,10 +1,10 @@
 #include "NumberFormat.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 
 namespace orv {
 
@@ -53,6 +53,30 @@ std::string formatShortestDouble(double value) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
+}
+
+std::string formatFixed(long double value, int decimals) {
+  if (std::isnan(value) || std::isinf(value)) return formatGeneral15(value);
+  // Enough digits to see the exact binary value past the rounding position.
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*Lf", decimals + 25, value < 0 ? -value : value);
+  std::string s(buf);
+  const size_t dot = s.find('.');
+  std::string digits = s.substr(0, dot) + s.substr(dot + 1, static_cast<size_t>(decimals));
+  const bool roundUp = s[dot + 1 + static_cast<size_t>(decimals)] >= '5';
+  if (roundUp) {
+    int i = static_cast<int>(digits.size()) - 1;
+    while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+    if (i < 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[static_cast<size_t>(i)];
+  }
+  const size_t intLen = digits.size() - static_cast<size_t>(decimals);
+  std::string out = digits.substr(0, intLen);
+  if (decimals > 0) out += "." + digits.substr(intLen);
+  bool zero = out.find_first_not_of("0.") == std::string::npos;
+  return (value < 0 && !zero) ? "-" + out : out;
 }
 
 long long roundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }

@@ -13,6 +13,10 @@ std::string formatShortestFloat(float value);
 /// Shortest decimal text that reads back to the same double value.
 std::string formatShortestDouble(double value);
 
+/// Fixed-point text with the given decimals, halves rounded away from zero on the exact binary
+/// value (12.25 → "12.3" with one decimal, as the classic "%.1f" format does).
+std::string formatFixed(long double value, int decimals);
+
 /// Round to the nearest integer, halves to the even neighbour (2.5 → 2, 3.5 → 4).
 long long roundHalfEven(double value);
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "PageHost.h"
+#include "QtPrinters.h"
 
 /// A stand-in for the main window when a page is tested on its own: a temporary data folder,
 /// switchable flags, and a record of what the page asked the host to do.

@@ -35,7 +35,8 @@ PtyPair::~PtyPair() {
 }
 
 void PtyPair::holdSlave() {
-  if (m_slaveHold < 0) m_slaveHold = ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+  if (m_slaveHold < 0)
+    m_slaveHold = ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
 }
 
 bool PtyPair::write(const QByteArray& bytes) {
@@ -43,7 +44,8 @@ bool PtyPair::write(const QByteArray& bytes) {
   QElapsedTimer t;
   t.start();
   while (done < bytes.size() && t.elapsed() < 5000) {
-    ssize_t n = ::write(m_master, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    ssize_t n =
+        ::write(m_master, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n > 0) {
       done += n;
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {

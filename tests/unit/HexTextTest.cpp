@@ -20,7 +20,9 @@ TEST(HexTextToBytes, PairsDigitsWithinRuns) {
       {",,", {}},
       {"", {}},
       {"AA AF 01 01 01 5C", {0xAA, 0xAF, 0x01, 0x01, 0x01, 0x5C}},
-      {"\xD6\xD0" "12", {0x12}},  // a double-byte character only separates
+      {"\xD6\xD0"
+       "12",
+       {0x12}},  // a double-byte character only separates
       {"AA\r\nBB  ", {0xAA, 0xBB}},
   };
   for (const HexCase& c : cases) {

@@ -1,0 +1,198 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "GlyphStatus.h"
+#include "IniFile.h"
+#include "MainWindowFixture.h"
+#include "Marquee.h"
+#include "NumericEdit.h"
+#include "OnOffSlider.h"
+#include "PageControl.h"
+#include "RadioGroup.h"
+#include "StatusLabel.h"
+
+namespace {
+
+using MainWindow = MainWindowFixture;
+
+TEST_F(MainWindow, CreatesEveryPageInItsTabSheet) {
+  TForm_main* w = start();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("ORVEX地面站v4"));
+  EXPECT_EQ(w->size(), QSize(1200, 740));
+  EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+  const char* pages[][2] = {
+      {"Form_rx1", "TabSheet_rx1"},         {"Form_rx2", "TabSheet_rx2"},
+      {"Form_wave", "TabSheet_wave"},       {"Form_wave2", "TabSheet_wave2"},
+      {"Form_wave3", "TabSheet_wave3"},     {"Form_state", "TabSheet_state"},
+      {"Form_set", "TabSheet_set"},         {"Form_excel", "TabSheet_excel"},
+      {"Form_control", "TabSheet_control"}, {"Form_binup", "TabSheet_binup"},
+      {"Form_help", "TabSheet_help"},       {"Form_mavlink", "TabSheet_mavlink"},
+      {"Form_cam", "TabSheet_cam"},
+  };
+  for (auto& p : pages) {
+    QWidget* page = w->findChild<QWidget*>(p[0]);
+    ASSERT_NE(page, nullptr) << p[0];
+    EXPECT_EQ(page->parentWidget()->objectName(), p[1]) << p[0];
+  }
+  const QStringList mainTabs = {"基本收发", "高级收码", "数据波形", "定时波形", "飞控状态",
+                                "飞控设置", "飞行控制", "EXCEL",    "其他功能", "程序设置"};
+  ASSERT_EQ(w->RzPageControl_form->count(), mainTabs.size());
+  for (int i = 0; i < mainTabs.size(); ++i)
+    EXPECT_EQ(w->RzPageControl_form->tabText(i), mainTabs[i]);
+  // Listed on the left edge in reverse sequence.
+  EXPECT_EQ(w->RzPageControl_form->visualOrder(), (QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  const QStringList otherTabs = {"二维波形", "帮助信息", "固件升级", "硬件测试", "MavLink", "CAM"};
+  ASSERT_EQ(w->RzPageControl_otherfun->count(), otherTabs.size());
+  for (int i = 0; i < otherTabs.size(); ++i)
+    EXPECT_EQ(w->RzPageControl_otherfun->tabText(i), otherTabs[i]);
+  EXPECT_TRUE(w->RzPageControl_otherfun->widget(3)->findChildren<QWidget*>().isEmpty());
+  // At start: "其他功能" showing "CAM".
+  EXPECT_EQ(w->activeTabCaption(), QStringLiteral("其他功能"));
+  EXPECT_EQ(w->RzPageControl_otherfun->tabText(w->RzPageControl_otherfun->currentIndex()),
+            QStringLiteral("CAM"));
+}
+
+TEST_F(MainWindow, FirstStartCreatesTheDataFolderAndUsesDefaults) {
+  ASSERT_FALSE(QDir(dataDir()).exists());
+  TForm_main* w = start();
+  EXPECT_TRUE(QDir(dataDir()).exists());
+  EXPECT_EQ(w->PROGRAM_DATA_FILE(), dataDir());
+  EXPECT_EQ(w->cbb_baud->currentText(), "1200");  // missing key: index 0
+  EXPECT_EQ(w->cbb_comname->currentText(), "COM1");
+  EXPECT_EQ(w->rdg_linkmode->itemIndex(), 0);
+  EXPECT_TRUE(w->sSlider_datasumcheck->isOn());
+  EXPECT_FALSE(w->sSlider_mavlink->isOn());
+  EXPECT_FALSE(w->sSlider_flycontrol->isOn());
+  EXPECT_EQ(w->nbe_tcp_ip[0]->value(), 255);
+  EXPECT_TRUE(w->DATA_ERROR());
+  EXPECT_FALSE(w->Link_OK());
+  const QStringList log = logLines();
+  ASSERT_EQ(log.size(), 4);
+  EXPECT_EQ(log[0], QStringLiteral("欢迎使用ORVEX地面站！"));
+  // Status bar at start.
+  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("锁定"));
+  EXPECT_EQ(w->RzGlyphStatus_armed->imageIndex(), 4);
+  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:0\rTX:0");
+  EXPECT_EQ(w->RzLabel_linktype->text(), "COM:#\rBAUD:#");
+  EXPECT_EQ(w->btn_link->text(), QStringLiteral("打开连接"));
+  w->tim_listItems1Timer();
+  EXPECT_EQ(w->RzGlyphStatus_dataerror->imageIndex(), 6);
+}
+
+TEST(StartOptions, OnlyAnExactFirstArgumentMeansFast) {
+  struct {
+    QStringList args;
+    bool fast;
+  } cases[] = {{{"orvgs", "-fast"}, true},
+               {{"orvgs"}, false},
+               {{"orvgs", "-Fast"}, false},
+               {{"orvgs", "--port", "/dev/ttyUSB0", "-fast"}, false},
+               {{"orvgs", "-fast", "--port", "/dev/x", "--baud", "250000"}, true}};
+  for (auto& c : cases)
+    EXPECT_EQ(StartOptions::fromArguments(c.args).fast, c.fast) << c.args.join(' ').toStdString();
+  StartOptions o =
+      StartOptions::fromArguments({"orvgs", "-fast", "--port", "/dev/x", "--baud", "250000"});
+  EXPECT_EQ(o.port, "/dev/x");
+  EXPECT_EQ(o.baud, "250000");
+}
+
+TEST_F(MainWindow, TcpOrUdpLinkKindOpensNothing) {
+  TForm_main* w = start();
+  for (int kind : {1, 2}) {
+    w->rdg_linkmode->setItemIndex(kind);
+    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    EXPECT_FALSE(w->Link_OK());
+    EXPECT_EQ(w->btn_link->text(), QStringLiteral("打开连接"));
+    EXPECT_TRUE(w->gpb_linkset->isEnabled());
+  }
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindow, BannerHoldsEachLogLineForFiveSeconds) {
+  TForm_main* w = start();
+  QTimer& t = w->tim_list[2];
+  AddLog("first");
+  EXPECT_EQ(w->RzMarqueeStatus1->caption(), "first");
+  EXPECT_TRUE(t.isActive());
+  EXPECT_EQ(t.interval(), 1);
+  w->tim_listItems2Timer();  // the 1 ms tick: stop scrolling, hold for 5000 ms
+  EXPECT_FALSE(w->RzMarqueeStatus1->scrolling());
+  EXPECT_EQ(t.interval(), 5000);
+  EXPECT_TRUE(t.isActive());
+  AddLog("second");  // a newer line within the five seconds restarts them
+  EXPECT_EQ(w->RzMarqueeStatus1->caption(), "second");
+  EXPECT_EQ(t.interval(), 1);
+  w->tim_listItems2Timer();
+  EXPECT_EQ(t.interval(), 5000);
+  EXPECT_EQ(w->RzMarqueeStatus1->caption(), "second");
+  w->tim_listItems2Timer();  // five seconds after the second line
+  EXPECT_FALSE(t.isActive());
+  EXPECT_TRUE(w->RzMarqueeStatus1->scrolling());
+  EXPECT_EQ(w->RzMarqueeStatus1->caption(), TForm_main::bannerDefaultCaption());
+  EXPECT_EQ(logLines().mid(4), (QStringList{"first", "second"}));
+}
+
+TEST_F(MainWindow, ClosingWritesMainSetWithTheCurrentValues) {
+  TForm_main* w = start();
+  w->cbb_comname->setEditText("COM3");
+  w->cbb_baud->setCurrentIndex(2);
+  w->rdg_linkmode->setItemIndex(1);
+  w->nbe_tcp_ip[0]->setValue(2.5);  // halves go to the even neighbour
+  w->nbe_tcp_ip[1]->setValue(3.5);
+  w->nbe_tcp_port->setValue(8080.4);
+  w->nbe_udp_ip[3]->setValue(10);
+  w->sSlider_datasumcheck->setOn(false);
+  w->sSlider_mavlink->setOn(true);
+  w->sSlider_flycontrol->setOn(true);  // not stored
+  EXPECT_TRUE(w->close());
+  QFile f(dataDir() + "MainSet.INI");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()),
+            "[LINK]\r\nMode=1\r\n\r\n"
+            "[COM_SET]\r\nCOM_Name=COM3\r\nCOM_Baud=2\r\n\r\n"
+            "[TCP_SET]\r\nIP_1=2\r\nIP_2=4\r\nIP_3=255\r\nIP_4=255\r\nPort=8080\r\n\r\n"
+            "[UDP_SET]\r\nIP_1=255\r\nIP_2=255\r\nIP_3=255\r\nIP_4=10\r\nPort=0\r\n\r\n"
+            "[Data_Check]\r\nEnable=0\r\n\r\n"
+            "[MAVLINK]\r\nEnable=1\r\n\r\n");
+  // The next start reads them back; the flight-control switch starts off again.
+  window.reset();
+  TForm_main* again = start();
+  EXPECT_EQ(again->cbb_comname->currentText(), "COM3");
+  EXPECT_EQ(again->cbb_baud->currentText(), "9600");
+  EXPECT_EQ(again->rdg_linkmode->itemIndex(), 1);
+  EXPECT_EQ(again->nbe_tcp_ip[1]->value(), 4);
+  EXPECT_FALSE(again->sSlider_datasumcheck->isOn());
+  EXPECT_TRUE(again->sSlider_mavlink->isOn());
+  EXPECT_FALSE(again->sSlider_flycontrol->isOn());
+}
+
+TEST_F(MainWindow, StatusStepShowsTelemetry) {
+  TForm_main* w = start();
+  struct {
+    float volts;
+    const char* text;
+  } cases[] = {{11.96f, "12.0V"}, {0.0f, "0.0V"}, {3.04f, "3.0V"}, {12.25f, "12.3V"}};
+  for (auto c : cases) {
+    w->state().tele.PLANE_VOTAGE = c.volts;
+    w->tim_listItems1Timer();
+    EXPECT_EQ(w->RzGlyphStatus_votage->caption(), QString::fromLatin1(c.text));
+  }
+  w->state().tele.FLY_ARMED = true;
+  w->tim_listItems1Timer();
+  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));
+  EXPECT_EQ(w->RzGlyphStatus_armed->imageIndex(), 5);
+}
+
+TEST_F(MainWindow, ProtocolSheetWithoutItsResourceSaysSoClearly) {
+  TForm_main* w = start();
+  w->ExtractResAndRUN("EXCEL", "NOT_THERE", "x.xlsx", true, QString());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("NOT_THERE"));
+  EXPECT_FALSE(QFile::exists(dataDir() + "x.xlsx"));
+}
+
+}  // namespace

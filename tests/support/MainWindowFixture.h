@@ -1,0 +1,55 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QSerialPort>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "QtPrinters.h"
+#include "UiMessages.h"
+#include "Unit_main.h"
+
+/// A main window on a fresh, temporary documents folder, with message boxes recorded
+/// instead of shown and extracted files recorded instead of opened.
+class MainWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_docs.isValid());
+    qputenv("ORVGS_DOCUMENTS", m_docs.path().toLocal8Bit());
+    m_oldHandler =
+        setMessageHandler([this](MessageKind, const QString& text) { messages << text; });
+  }
+  void TearDown() override {
+    if (window) {
+      window->link().ComPort1->close();
+      window.reset();
+    }
+    setMessageHandler(m_oldHandler);
+  }
+  /// Creates and shows the window (FormShow runs on the first show).
+  TForm_main* start(StartOptions options = fastOptions()) {
+    window = std::make_unique<TForm_main>(options);
+    window->setFileOpener([this](const QString& f, const QString& p) { opened << f + "|" + p; });
+    window->show();
+    return window.get();
+  }
+  static StartOptions fastOptions() {
+    StartOptions o;
+    o.fast = true;
+    return o;
+  }
+  QStringList logLines() const {
+    return window->RzRichEdit_log->toPlainText().split('\n', Qt::SkipEmptyParts);
+  }
+  QString dataDir() const { return m_docs.path() + "/ORV_TC/"; }
+
+  QTemporaryDir m_docs;
+  std::unique_ptr<TForm_main> window;
+  QStringList messages;
+  QStringList opened;
+
+ private:
+  MessageHandler m_oldHandler;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+// Readable GoogleTest output for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os) {
+  *os << '[' << b.toHex(' ').toStdString() << ']';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '{' << l.join(", ").toStdString() << '}';
+}
