@@ -1,0 +1,102 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ManualResetEvent.h"
+#include "Unit_fun.h"
+#include "Uplink.h"
+
+/// Where one PID frame stands in the latest upload.
+enum class PidFrameState {
+  Idle,     // not written since start
+  Pending,  // waiting for its turn in the running upload
+  Sending,  // on the wire, waiting for the acknowledgement
+  Acked,    // confirmed by the flight controller
+  Failed,   // every attempt went unanswered or unconfirmed
+  Skipped,  // not sent: an earlier frame of the upload failed
+};
+
+class PidUploader;
+
+/// One PID upload: frames 1 … 6 in turn, each acknowledged, stopping at the first failure.
+/// It begins only after the upload before it has ended, so two never share the port or the
+/// acknowledgement event; once cancelled it sends and logs nothing more.
+class T_SEND_SET_Thread : public QThread {
+  Q_OBJECT
+ public:
+  T_SEND_SET_Thread(PidUploader& uploader, CancelFlag cancel,
+                    std::shared_ptr<orv::ManualResetEvent> previousDone,
+                    std::shared_ptr<orv::ManualResetEvent> done);
+  /// Builds PID frame n from the values the page shows now and sends it with acknowledgement.
+  bool SendPidFrame(int n);
+  void cancel();
+
+ protected:
+  void run() override;
+
+ private:
+  bool fetchFrameValues(int n, orv::PidFrameValues& out);
+  void report(int n, PidFrameState state);
+
+  PidUploader& m_uploader;
+  CancelFlag m_cancel;
+  std::shared_ptr<orv::ManualResetEvent> m_previousDone;
+  std::shared_ptr<orv::ManualResetEvent> m_done;
+};
+
+/// Runs the PID uploads of the settings page, at most one at a time, and reports each frame's
+/// progress. Lives on the GUI thread; the values are taken there, frame by frame, from the
+/// page's source, so every frame carries what the page shows when the frame is built.
+class PidUploader : public QObject {
+  Q_OBJECT
+ public:
+  /// The nine values of PID frame n (1 … 6) as the page shows them; called on the GUI thread.
+  using ValueSource = std::function<orv::PidFrameValues(int n)>;
+
+  PidUploader(orv::AckChannel& ack, ValueSource source, QObject* parent = nullptr);
+  ~PidUploader() override;
+
+  /// Starts a new upload (nothing happens while the link is closed). A running upload is
+  /// stopped first; the new one begins once it has ended. Refused, with a log line, while the
+  /// firmware upgrade holds the acknowledgement pair.
+  void start();
+  /// Stops every upload and waits for their threads (program exit). Never called by a worker.
+  void stopAll();
+  bool isRunning() const { return !m_workers.empty(); }
+
+ signals:
+  /// Frame n's state; values are the ones sent (Sending, Acked, Failed), else zeros.
+  void frameStateChanged(int n, PidFrameState state, const orv::PidFrameValues& values);
+
+ private:
+  friend class T_SEND_SET_Thread;
+  orv::PidFrameValues takeFrameValues(int n);
+  void frameResult(int n, PidFrameState state);
+  void workerFinished(QPointer<T_SEND_SET_Thread> worker);
+
+  orv::AckChannel& m_ack;
+  ValueSource m_source;
+  std::vector<T_SEND_SET_Thread*> m_workers;
+  std::shared_ptr<orv::ManualResetEvent> m_lastDone;
+  std::array<orv::PidFrameValues, orv::kPidFrames> m_sent{};
+  bool m_holdsGuard = false;
+};
+
+/// The write button's action: starts a PID upload on the settings page's uploader.
+void StartPidSend();
+/// Stops every PID upload and waits for its thread; the main window calls it when it closes,
+/// before the state the workers use goes away.
+void stopAllUploads();
+
+// Valid only on a PID upload thread: send PID frame N with acknowledgement.
+bool SendPidFrame1();
+bool SendPidFrame2();
+bool SendPidFrame3();
+bool SendPidFrame4();
+bool SendPidFrame5();
+bool SendPidFrame6();
