@@ -65,10 +65,14 @@ LinkServices::~LinkServices() {
 }
 
 void LinkServices::onPortError(int error) {
-  // A vanished device (USB unplugged, peer hung up): close at once so that the notifier does
-  // not fire again and again, and say so. The link flag is left to the user's button.
-  if (error != QSerialPort::ResourceError || !ComPort1->isOpen()) return;
-  const QString reason = ComPort1->errorString();
+  // A vanished device (USB unplugged, peer hung up) shows as a resource error, or as a read
+  // error that repeats on every notification: close at once so that nothing spins, and say so.
+  // The link flag is left to the user's button.
+  if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
+      !ComPort1->isOpen())
+    return;
+  const QString reason = error == QSerialPort::ResourceError ? QStringLiteral("设备已移除")
+                                                             : QStringLiteral("读取出错");
   const QString name = ComPort1->portName();
   ComPort1->close();
   AddLog(QStringLiteral("串口%1已断开（%2），请检查连接后重新打开。").arg(name, reason));

@@ -1,0 +1,220 @@
+// The serial link, the send primitives and the receive path over a real pseudo-terminal pair.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QSerialPort>
+#include <QTest>
+#include <QToolButton>
+
+#include "Envelope.h"
+#include "GlyphStatus.h"
+#include "MainWindowFixture.h"
+#include "PtyPair.h"
+#include "RadioGroup.h"
+#include "StatusLabel.h"
+
+namespace {
+
+class SerialLink : public MainWindowFixture {
+ protected:
+  /// Starts the window and opens the link on the pty at the given rate.
+  void openOn(PtyPair& pty, const QString& baud = "115200") {
+    TForm_main* w = window ? window.get() : start();
+    w->cbb_comname->setEditText(pty.slavePath());
+    w->cbb_baud->setEditText(baud);
+    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
+  }
+  int logCount(const QString& line) const { return logLines().count(line); }
+  static QByteArray bytes(std::initializer_list<int> b) {
+    QByteArray out;
+    for (int v : b) out.append(static_cast<char>(v));
+    return out;
+  }
+  const QString kSendFailed = QStringLiteral("发送失败,请检查串口!!");
+};
+
+TEST_F(SerialLink, OpensAtAnyIntegerRateAndShowsTheLinkInTheStatusBar) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  openOn(pty, "250000");
+  TForm_main* w = window.get();
+  EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
+  EXPECT_EQ(w->btn_link->text(), QStringLiteral("断开连接"));
+  EXPECT_FALSE(w->gpb_linkset->isEnabled());
+  EXPECT_EQ(w->RzLabel_linktype->text(), "COM:" + pty.slavePath() + "\rBAUD:250000");
+  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  EXPECT_FALSE(w->Link_OK());
+  EXPECT_FALSE(w->link().ComPort1->isOpen());
+  EXPECT_EQ(w->btn_link->text(), QStringLiteral("打开连接"));
+  EXPECT_TRUE(w->gpb_linkset->isEnabled());
+  EXPECT_EQ(w->RzLabel_linktype->text(), "COM:#\rBAUD:#");
+}
+
+TEST_F(SerialLink, RefusesABaudTextThatIsNoInteger) {
+  PtyPair pty;
+  TForm_main* w = start();
+  for (const char* text : {"fast", "", "115200.5"}) {
+    messages.clear();
+    w->cbb_comname->setEditText(pty.slavePath());
+    w->cbb_baud->setEditText(text);
+    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    EXPECT_FALSE(w->Link_OK()) << text;
+    EXPECT_FALSE(w->link().ComPort1->isOpen()) << text;
+    ASSERT_EQ(messages.size(), 1) << text;
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("波特率"))) << text;
+  }
+}
+
+TEST_F(SerialLink, OpenFailureIsLoggedAndLeavesTheLinkClosed) {
+  TForm_main* w = start();
+  w->cbb_comname->setEditText("/dev/orvgs-no-such-port");
+  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  EXPECT_FALSE(w->Link_OK());
+  EXPECT_EQ(logLines().last(), QStringLiteral("串口打开失败..."));
+}
+
+TEST_F(SerialLink, SendsHexAndTextAndCountsTheBytes) {
+  PtyPair pty;
+  openOn(pty);
+  TForm_main* w = window.get();
+  const QByteArray text = "AA AF 01 01 01 5C";
+  ASSERT_TRUE(SendHexText(text, true));
+  EXPECT_EQ(pty.read(6, 2000), bytes({0xAA, 0xAF, 0x01, 0x01, 0x01, 0x5C}));
+  EXPECT_EQ(w->link().TX_BYTES.load(), 6);
+  ASSERT_TRUE(SendHexText(text, false));
+  EXPECT_EQ(pty.read(17, 2000), text);
+  EXPECT_EQ(w->link().TX_BYTES.load(), 23);
+  EXPECT_TRUE(ComSend("xyz"));
+  EXPECT_EQ(pty.read(3, 2000), QByteArray("xyz"));
+  w->tim_listItems1Timer();
+  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:0\rTX:26");
+  QTest::mouseClick(w->btn_clear, Qt::LeftButton);
+  w->tim_listItems1Timer();
+  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:0\rTX:0");
+}
+
+TEST_F(SerialLink, ClosedLinkFailsQuietlyExceptThroughSendHexText) {
+  TForm_main* w = start();
+  const int before = logLines().size();
+  EXPECT_FALSE(LinkSend("abc"));
+  EXPECT_EQ(logLines().size(), before);
+  EXPECT_FALSE(SendHexText("AA", true));
+  EXPECT_EQ(logCount(kSendFailed), 1);
+  EXPECT_EQ(w->link().TX_BYTES.load(), 0);
+}
+
+TEST_F(SerialLink, WriteFailureClosesThePortButKeepsTheLinkFlag) {
+  PtyPair pty;
+  openOn(pty);
+  TForm_main* w = window.get();
+  pty.closeMaster();  // the peer is gone; the next write fails
+  EXPECT_FALSE(SendHexText("AA BB", true));
+  EXPECT_EQ(logCount(kSendFailed), 2);  // once from the write, once from the hex sender
+  EXPECT_FALSE(w->link().ComPort1->isOpen());
+  EXPECT_TRUE(w->Link_OK());
+  EXPECT_FALSE(LinkSend("more"));
+  EXPECT_EQ(logCount(kSendFailed), 2);  // no new message from the closed port
+}
+
+TEST_F(SerialLink, VanishedPortClosesAtOnceAndReopensAfterTwoClicks) {
+  auto pty = std::make_unique<PtyPair>();
+  openOn(*pty);
+  TForm_main* w = window.get();
+  pty->closeMaster();  // like pulling the USB cable: the port reports a resource error
+  ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 3000));
+  EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")))
+      << logLines().last().toStdString();
+  EXPECT_TRUE(w->Link_OK());
+  // Replugged: a new device; the user presses the link button twice.
+  pty = std::make_unique<PtyPair>();
+  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  EXPECT_FALSE(w->Link_OK());
+  w->cbb_comname->setEditText(pty->slavePath());
+  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  EXPECT_TRUE(w->Link_OK());
+  EXPECT_TRUE(LinkSend("ok"));
+  EXPECT_EQ(pty->read(2, 2000), QByteArray("ok"));
+}
+
+TEST_F(SerialLink, ScanSelectsTheFirstPortThatOpens) {
+  PtyPair pty;
+  TForm_main* w = start();
+  w->cbb_comname->clear();
+  w->cbb_comname->addItems(
+      {"/dev/orvgs-missing-1", "/dev/orvgs-missing-2", pty.slavePath(), "/dev/orvgs-missing-3"});
+  QTest::mouseClick(w->btn_comscan, Qt::LeftButton);
+  EXPECT_EQ(w->cbb_comname->currentIndex(), 2);
+  EXPECT_EQ(w->cbb_comname->currentText(), pty.slavePath());
+  EXPECT_FALSE(w->link().ComPort1->isOpen());
+
+  QStringList none;
+  for (int i = 1; i <= 25; ++i) none << QStringLiteral("/dev/orvgs-missing-%1").arg(i);
+  none[22] = pty.slavePath();  // beyond the first twenty: never tried
+  w->cbb_comname->clear();
+  w->cbb_comname->addItems(none);
+  QTest::mouseClick(w->btn_comscan, Qt::LeftButton);
+  EXPECT_EQ(w->cbb_comname->currentText(), QStringLiteral("无可用串口!"));
+}
+
+TEST_F(SerialLink, BytesWaitingBeforeTheOpenAreDropped) {
+  PtyPair pty;
+  pty.holdSlave();
+  ASSERT_TRUE(pty.write("stale bytes"));
+  openOn(pty);
+  TForm_main* w = window.get();
+  const std::vector<uint8_t> power = orv::buildDownlink(0x05, {0x04, 0xB0, 0x00, 0x0C});
+  ASSERT_TRUE(pty.write(QByteArray(reinterpret_cast<const char*>(power.data()), 9)));
+  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES >= 9; }));
+  QTest::qWait(100);
+  EXPECT_EQ(w->RX_BYTES, 9);
+  EXPECT_FALSE(w->DATA_ERROR());
+}
+
+TEST_F(SerialLink, TelemetryReachesTheStatusBar) {
+  PtyPair pty;
+  openOn(pty);
+  TForm_main* w = window.get();
+  const QByteArray status = bytes({0xAA, 0xAA, 0x01, 0x0D, 0x04, 0xD2, 0xFE, 0x0C, 0x46, 0x50, 0x05,
+                                   0xDC, 0x00, 0x00, 0x30, 0x39, 0xA1, 0xC3});
+  const QByteArray power = bytes({0xAA, 0xAA, 0x05, 0x04, 0x04, 0xB0, 0x00, 0x0C, 0x1D});
+  ASSERT_TRUE(pty.write(status + power.left(4)));
+  QTest::qWait(15);
+  ASSERT_TRUE(pty.write(power.mid(4)));
+  // One pump step after the first burst, one status step after that.
+  ASSERT_TRUE(waitUntil([&] { return w->RzGlyphStatus_votage->caption() == "12.0V"; }, 2000));
+  EXPECT_EQ(w->RX_BYTES, 27);
+  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:27\rTX:0");
+  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));
+  EXPECT_EQ(w->RzGlyphStatus_dataerror->imageIndex(), 7);
+  EXPECT_FLOAT_EQ(w->state().tele.ANGLE_X, 12.34f);
+}
+
+TEST_F(SerialLink, LargeBurstsLoseNoFrame) {
+  PtyPair pty;
+  openOn(pty, "2000000");
+  TForm_main* w = window.get();
+  // 3000 POWER frames in one go: far more than the reassembly buffer holds at once.
+  QByteArray burst;
+  for (int i = 0; i < 3000; ++i) {
+    const uint16_t volts = static_cast<uint16_t>(1000 + i);
+    const std::vector<uint8_t> f =
+        orv::buildDownlink(0x05, {uint8_t(volts >> 8), uint8_t(volts & 0xFF), 0, 0});
+    burst.append(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
+  }
+  ASSERT_TRUE(pty.write(burst));
+  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == burst.size(); }, 5000)) << w->RX_BYTES;
+  EXPECT_FLOAT_EQ(w->state().tele.PLANE_VOTAGE, 39.99f);
+  EXPECT_FALSE(w->DATA_ERROR());
+}
+
+TEST_F(SerialLink, NothingIsReadWhileTcpIsSelected) {
+  PtyPair pty;
+  openOn(pty);
+  TForm_main* w = window.get();
+  w->rdg_linkmode->setItemIndex(1);
+  ASSERT_TRUE(pty.write("\xAA\xAA\x05\x04\x04\xB0\x00\x0C\x1D"));
+  QTest::qWait(200);
+  EXPECT_EQ(w->RX_BYTES, 0);
+}
+
+}  // namespace
