@@ -1,0 +1,208 @@
+#include "SimOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace orv::sim {
+
+namespace {
+
+bool toDouble(const std::string& s, double lo, double hi, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (*end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool toLong(const std::string& s, long long lo, long long hi, long long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+ParseResult parseOptions(int argc, const char* const* argv, SimOptions& opt, std::string& error) {
+  using Setter = std::function<bool(const std::string&)>;
+  auto probability = [](double& field) {
+    return Setter([&field](const std::string& v) { return toDouble(v, 0, 1, field); });
+  };
+  auto seconds = [](double& field) {
+    return Setter(
+        [&field](const std::string& v) { return toDouble(v, 0, 1e7, field) && field > 0; });
+  };
+  auto text = [](std::string& field) {
+    return Setter([&field](const std::string& v) {
+      field = v;
+      return !v.empty();
+    });
+  };
+  std::string userSpecError;
+  struct Valued {
+    const char* name;
+    Setter set;
+    const char* expects;
+  } valued[] = {
+      {"--link", text(opt.link), "a path"},
+      {"--port", text(opt.port), "a device path"},
+      {"--baud",
+       [&](const std::string& v) {
+         long long b;
+         if (!toLong(v, 50, 20000000, b)) return false;
+         opt.baud = static_cast<int>(b);
+         return true;
+       },
+       "a baud rate"},
+      {"--rate-scale",
+       [&](const std::string& v) {
+         return toDouble(v, 0, 1000, opt.rateScale) && opt.rateScale > 0;
+       },
+       "a factor above 0, at most 1000"},
+      {"--user-frames",
+       [&](const std::string& v) { return parseUserFrames(v, opt.userFrames, userSpecError); },
+       "a user frame layout such as F1:u8,i16,f32@50"},
+      {"--mavlink-loss", probability(opt.mavlinkLoss), "a fraction from 0 to 1"},
+      {"--image-out", text(opt.imageOut), "a path"},
+      {"--noise", probability(opt.noise), "a fraction from 0 to 1"},
+      {"--bad-sum", probability(opt.badSum), "a fraction from 0 to 1"},
+      {"--ack-drop", probability(opt.ack.drop), "a fraction from 0 to 1"},
+      {"--ack-corrupt", probability(opt.ack.corrupt), "a fraction from 0 to 1"},
+      {"--ack-late",
+       [&](const std::string& v) {
+         long long ms;
+         if (!toLong(v, 0, 600000, ms)) return false;
+         opt.ack.lateMs = static_cast<int>(ms);
+         return true;
+       },
+       "milliseconds"},
+      {"--unplug-after", seconds(opt.unplugAfter), "seconds above 0"},
+      {"--duration", seconds(opt.duration), "seconds above 0"},
+      {"--seed",
+       [&](const std::string& v) {
+         long long s;
+         if (!toLong(v, 0, 4294967295LL, s)) return false;
+         opt.seed = static_cast<uint32_t>(s);
+         return true;
+       },
+       "a number from 0 to 4294967295"},
+  };
+  struct Flag {
+    const char* name;
+    std::function<void()> set;
+  } flags[] = {
+      {"--armed", [&] { opt.armed = true; }},
+      {"--disarmed", [&] { opt.armed = false; }},
+      {"--mavlink", [&] { opt.mavlink = true; }},
+      {"--bootloader", [&] { opt.bootloader = true; }},
+  };
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return ParseResult::Help;
+    std::string value;
+    bool inlineValue = false;
+    const size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      inlineValue = true;
+    }
+    bool known = false;
+    for (const Flag& f : flags) {
+      if (arg != f.name) continue;
+      if (inlineValue) {
+        error = arg + " takes no value";
+        return ParseResult::Error;
+      }
+      f.set();
+      known = true;
+    }
+    for (const Valued& o : valued) {
+      if (known || arg != o.name) continue;
+      known = true;
+      if (!inlineValue) {
+        if (i + 1 >= argc) {
+          error = arg + " needs " + o.expects;
+          return ParseResult::Error;
+        }
+        value = argv[++i];
+      }
+      userSpecError.clear();
+      if (!o.set(value)) {
+        error = userSpecError.empty() ? arg + " needs " + o.expects + ", not '" + value + "'"
+                                      : arg + ": " + userSpecError;
+        return ParseResult::Error;
+      }
+    }
+    if (!known) {
+      error = (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + arg;
+      return ParseResult::Error;
+    }
+  }
+  return ParseResult::Run;
+}
+
+std::string helpText() {
+  return R"(Usage: orvgs-sim [options]
+
+Plays the ORVEX flight controller on a pseudo-terminal (or a serial port) for the ground
+station: streams telemetry from a hovering quadcopter model, answers read requests, PID
+frames and RC data, and plays the boot loader for firmware upgrades.
+
+The first line on standard output is "orvgs-sim: DEVICE". Log lines go to standard error.
+
+Link:
+  --link PATH          symbolic link to the pseudo-terminal (default /tmp/orvgs-sim);
+                       replaced if it exists, removed at exit
+  --port DEV           use the serial port DEV instead of a pseudo-terminal (raw 8N1)
+  --baud N             baud rate for --port, any rate the adapter takes (default 115200)
+
+Telemetry (rates in Hz: STATUS 50, SENSER 100, RCDATA 20, GPSDATA 5, POWER 5, MOTO 50):
+  --rate-scale X       multiply every stream rate by X (above 0, at most 1000; default 1)
+  --armed              report the craft armed and flying (default)
+  --disarmed           report the craft disarmed, standing on the ground
+  --user-frames SPEC   also send user frames; SPEC is FUNCTION:TYPES@HZ, several joined
+                       with ';', e.g. "F1:u8,i16,f32@50;F2:u16,u16@5"; FUNCTION F1 … FA,
+                       TYPES u8 i16 u16 i32 f32 (at most 51 bytes), HZ default 10.
+                       Field n carries, cycling every 8 fields: frame counter, roll, pitch,
+                       yaw (degrees), sonar altitude (m), voltage (V), current (A), motor 1;
+                       integer fields round and clamp (the counter wraps)
+  --mavlink            also send MAVLink v1 HEARTBEAT (1 Hz), OPTICAL_FLOW and
+                       OPTICAL_FLOW_RAD (20 Hz each)
+  --mavlink-loss P     drop the fraction P of MAVLink messages; their sequence numbers
+                       are still used, so the receiver sees gaps
+
+Boot loader:
+  --bootloader         start in the boot loader (otherwise it starts on the first
+                       handshake burst of twenty 0xAA bytes); telemetry stops meanwhile
+  --image-out PATH     where the received image is written after the end command
+                       (default /tmp/orvgs-sim-firmware.orv)
+
+Faults (P is a fraction from 0 to 1):
+  --noise P            random bytes (never 0xAA or 0xFE) before the fraction P of frames
+  --bad-sum P          wrong sum byte in the fraction P of telemetry frames
+  --ack-drop P         leave out the fraction P of acknowledgements
+  --ack-corrupt P      send the fraction P of acknowledgements with the value plus one
+  --ack-late MS        send every acknowledgement MS milliseconds late
+  --unplug-after S     close the device after S seconds and exit, like a pulled cable
+  --seed N             seed for the model noise and the faults (default: random)
+
+Run:
+  --duration S         exit after S seconds
+  --help               show this text
+
+Exit status: 0 after a normal end (duration, unplug, SIGINT, SIGTERM), 1 when the device
+cannot be opened, 2 for bad options.
+)";
+}
+
+}  // namespace orv::sim

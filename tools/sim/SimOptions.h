@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SimProtocol.h"
+#include "UserFrames.h"
+
+namespace orv::sim {
+
+/// Everything the command line sets.
+struct SimOptions {
+  std::string link = "/tmp/orvgs-sim";
+  std::string port;  // a real serial device instead of a pseudo-terminal
+  int baud = 115200;
+  double rateScale = 1;
+  bool armed = true;
+  std::vector<UserFrameLayout> userFrames;
+  bool mavlink = false;
+  double mavlinkLoss = 0;
+  bool bootloader = false;
+  std::string imageOut = "/tmp/orvgs-sim-firmware.orv";
+  double noise = 0;
+  double badSum = 0;
+  AckFaults ack;
+  double unplugAfter = 0;  // seconds; 0: never
+  std::optional<uint32_t> seed;
+  double duration = 0;  // seconds; 0: until stopped
+};
+
+enum class ParseResult { Run, Help, Error };
+
+/// Reads argv into opt ("--name value" or "--name=value"); on Error, error holds one line.
+ParseResult parseOptions(int argc, const char* const* argv, SimOptions& opt, std::string& error);
+
+/// The --help text.
+std::string helpText();
+
+}  // namespace orv::sim
