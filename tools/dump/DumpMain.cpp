@@ -1,0 +1,286 @@
+// orvgs-dump: decodes raw downlink bytes from a file, standard input or a serial port and
+// prints what the ground station's receive parser makes of them, one JSON object per line.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DumpPrinter.h"
+#include "Extensions.h"
+#include "FrameParser.h"
+#include "SerialPort.h"
+
+namespace {
+
+constexpr const char* kProgram = "orvgs-dump";
+constexpr size_t kDefaultChunk = 4096;
+constexpr size_t kMaxChunk = size_t(64) << 20;
+constexpr int kExitRead = 1;
+constexpr int kExitUsage = 2;
+
+const char kHelp[] = R"(Usage: orvgs-dump [options] FILE
+       orvgs-dump [options] -
+       orvgs-dump [options] --port DEVICE --baud RATE
+
+Decodes the flight controller's downlink byte stream as the ground station's receive
+parser does and prints one JSON object per line on standard output.
+
+Input (exactly one):
+  FILE                 raw link bytes from a file
+  -                    raw link bytes from standard input
+  --port DEVICE        a serial port (8N1, no flow control), read until SIGINT or SIGTERM
+  --baud RATE          the port's rate in baud; any positive rate (rates without a
+                       standard setting use the arbitrary-rate call on Linux)
+
+Options:
+  --chunk N            feed the parser N bytes at a time (default 4096); a serial port
+                       delivers what has arrived, up to N bytes
+  --no-sumcheck        accept frames whose sum byte does not match
+  --mavlink            also decode MAVLink v1 messages (not available in this build yet)
+  --user-config FILE   decode user frames 0xF1..0xFA as configured in an RX2SET.INI file
+                       (not available in this build yet)
+  -h, --help           show this text
+
+Output lines:
+  {"t":"frame","fn":1,"name":"STATUS","len":13,"fields":{...}}
+      a checked frame with function 0x01..0xF0; fields are the telemetry fields its
+      decoder wrote, as stored (STATUS: ANGLE_X ANGLE_Y ANGLE_Z ALT_CSB ALT_PRS FLY_ARMED;
+      SENSER: ACC_X..MAG_Z; RCDATA: RC_THROT..RC_AUX6; GPSDATA: Latitude Longitude Alt Spd
+      Svn Sta Hac Vac; POWER: PLANE_VOTAGE PLANE_CURRENT; MOTO: MOTO_PWM_1..8;
+      PID1..PID6: {"rows":[[P,I,D],[P,I,D],[P,I,D]],"first_row":N};
+      acknowledgement 0xF0 BA: Data_Check_Get). A function without a decoder, a frame
+      shorter than its layout and a boot-loader reply give "fields":{}.
+  {"t":"skip","byte":"11"}      a byte at which no frame starts
+  {"t":"sumerr","byte":"AA"}    a frame rejected by the sum check (one byte is skipped)
+  {"t":"state",...}             last line: every telemetry field, Data_Check_Get,
+                                DATA_ERROR and RX_BYTES (bytes read)
+  Frames with function 0x00 and 0xFB..0xFF, and user frames, print nothing.
+  Numbers are the shortest decimal that reads back to the stored value (single precision
+  for single fields, double for the GPS fields); values that are not finite print as the
+  strings "NaN", "Infinity", "-Infinity".
+
+Exit status: 0 done, 1 read error after the start (the final state is still printed),
+2 bad arguments or an input that cannot be opened.
+)";
+
+volatile sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+struct Options {
+  std::string file;  // "-" for standard input
+  std::string port;
+  unsigned baud = 0;
+  size_t chunk = kDefaultChunk;
+  bool sumCheck = true;
+  bool mavlink = false;
+  std::optional<std::string> userConfig;
+  bool help = false;
+};
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s (try --help)\n", kProgram, message.c_str());
+  return kExitUsage;
+}
+
+template <typename T>
+bool parsePositive(const std::string& text, T max, T* out) {
+  T v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v == 0 || v > max) return false;
+  *out = v;
+  return true;
+}
+
+// Returns 0 when the arguments are good, otherwise the exit status (message already shown).
+int parseArgs(int argc, char** argv, Options* o) {
+  bool haveFile = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg.resize(eq);
+      }
+    }
+    auto value = [&](std::string* out) {
+      if (inlineValue) {
+        *out = *inlineValue;
+        return true;
+      }
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    auto takesNoValue = [&] { return !inlineValue; };
+    std::string v;
+    if (arg == "-h" || arg == "--help") {
+      o->help = true;
+    } else if (arg == "--port") {
+      if (!value(&v) || v.empty()) return usageError("--port needs a device");
+      o->port = v;
+    } else if (arg == "--baud") {
+      if (!value(&v)) return usageError("--baud needs a rate");
+      if (!parsePositive<unsigned>(v, 0x7FFFFFFF, &o->baud))
+        return usageError("bad baud rate '" + v + "'");
+    } else if (arg == "--chunk") {
+      if (!value(&v)) return usageError("--chunk needs a size");
+      if (!parsePositive<size_t>(v, kMaxChunk, &o->chunk))
+        return usageError("bad chunk size '" + v + "' (1 to " + std::to_string(kMaxChunk) + ")");
+    } else if (arg == "--no-sumcheck" && takesNoValue()) {
+      o->sumCheck = false;
+    } else if (arg == "--mavlink" && takesNoValue()) {
+      o->mavlink = true;
+    } else if (arg == "--user-config") {
+      if (!value(&v) || v.empty()) return usageError("--user-config needs a file");
+      o->userConfig = v;
+    } else if (arg == "-" || arg.empty() || arg[0] != '-') {
+      if (haveFile) return usageError("more than one input given");
+      o->file = arg;
+      haveFile = true;
+    } else {
+      return usageError("unknown option '" + std::string(argv[i]) + "'");
+    }
+  }
+  if (o->help) return 0;
+  if (o->file.empty() && o->port.empty()) return usageError("no input given");
+  if (!o->file.empty() && !o->port.empty()) return usageError("give a file or --port, not both");
+  if (!o->port.empty() && o->baud == 0) return usageError("--port needs --baud");
+  if (o->port.empty() && o->baud != 0) return usageError("--baud applies only to --port");
+  return 0;
+}
+
+int openInput(const Options& o, std::string* error) {
+  if (!o.port.empty()) return dump::openSerialPort(o.port, o.baud, error);
+  if (o.file == "-") return STDIN_FILENO;
+  const int fd = ::open(o.file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot open " + o.file + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = "cannot read " + o.file + ": " + std::strerror(EISDIR);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void writeOut(std::string& out, bool flush) {
+  if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+  out.clear();
+  if (flush) std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (int status = parseArgs(argc, argv, &opt)) return status;
+  if (opt.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+
+  std::vector<std::unique_ptr<dump::DumpExtension>> extensions;
+  std::string why;
+  if (opt.mavlink) {
+    auto e = dump::makeMavlinkExtension(&why);
+    if (!e) return usageError("--mavlink: " + why);
+    extensions.push_back(std::move(e));
+  }
+  if (opt.userConfig) {
+    auto e = dump::makeUserFrameExtension(*opt.userConfig, &why);
+    if (!e) return usageError("--user-config: " + why);
+    extensions.push_back(std::move(e));
+  }
+
+  std::string error;
+  const int fd = openInput(opt, &error);
+  if (fd < 0) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return kExitUsage;
+  }
+
+  // Signals stay blocked except while waiting for input, so a stop request is never lost
+  // between the check of the flag and the wait.
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigset_t stopSignals, waitMask;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+
+  orv::Telemetry telemetry;
+  orv::AckChannel ack;
+  std::string out;
+  dump::DumpPrinter printer(telemetry, ack, extensions, out);
+  orv::FrameParser parser(telemetry, printer);
+  parser.setSumCheck(opt.sumCheck);
+  parser.setAckChannel(&ack);
+
+  const bool live = !opt.port.empty() || opt.file == "-";
+  // Files and pipes are cut into whole chunks; a port hands on whatever has arrived.
+  const bool fillChunks = opt.port.empty();
+  std::vector<uint8_t> buf(opt.chunk);
+  size_t have = 0;
+  unsigned long long rxBytes = 0;
+  int status = 0;
+
+  auto feed = [&] {
+    if (have == 0) return;
+    rxBytes += have;
+    parser.AnalyseFrames(buf.data(), have);
+    for (const auto& e : extensions) e->chunk(buf.data(), have, out);
+    have = 0;
+    writeOut(out, live);
+  };
+
+  while (!g_stop) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ppoll(&p, 1, nullptr, &waitMask);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "%s: waiting for input: %s\n", kProgram, std::strerror(errno));
+      status = kExitRead;
+      break;
+    }
+    const ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      std::fprintf(stderr, "%s: read error: %s\n", kProgram, std::strerror(errno));
+      status = kExitRead;
+      break;
+    }
+    if (n == 0) {
+      if (!opt.port.empty()) {
+        std::fprintf(stderr, "%s: the port hung up\n", kProgram);
+        status = kExitRead;
+      }
+      break;
+    }
+    have += static_cast<size_t>(n);
+    if (!fillChunks || have == buf.size()) feed();
+  }
+  feed();
+  printer.printState(parser.DATA_ERROR, rxBytes);
+  writeOut(out, true);
+  if (fd != STDIN_FILENO) ::close(fd);
+  return status;
+}

@@ -1,0 +1,320 @@
+// Runs the built orvgs-dump as a user would: on files, on standard input and on the slave
+// side of a pseudo-terminal, and compares its lines with the checked expectations.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string dataFile(const std::string& name) { return std::string(ORV_DUMP_DATA) + "/" + name; }
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Hexadecimal text with '#' comments to bytes.
+std::string hexToBytes(const std::string& text) {
+  std::string out, digits;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    line = line.substr(0, line.find('#'));
+    for (char c : line)
+      if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  for (size_t i = 0; i + 1 < digits.size(); i += 2)
+    out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/orvgs-dump-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) m_path = buf.data();
+  }
+  ~TempDir() {
+    if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
+  }
+  std::string file(const std::string& name, const std::string& content) const {
+    const std::string p = m_path + "/" + name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// The program running with its output and error streams on pipes.
+class Dump {
+ public:
+  explicit Dump(const std::vector<std::string>& args, const std::string& stdinPath = "") {
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(
+        &fa, STDIN_FILENO, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
+    std::vector<std::string> all{ORVGS_DUMP};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, ORVGS_DUMP, &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    m_out = outPipe[0];
+    m_err = errPipe[0];
+  }
+  ~Dump() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_out >= 0) close(m_out);
+    if (m_err >= 0) close(m_err);
+  }
+
+  /// Reads output until it holds `needle` or the deadline passes.
+  bool waitForOutput(const std::string& needle, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (m_result.out.find(needle) == std::string::npos) {
+      if (!pump(deadline)) return false;
+    }
+    return true;
+  }
+
+  void signal(int sig) { kill(m_pid, sig); }
+
+  /// Reads both streams to their end and reaps the program.
+  Result finish(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = Clock::now() + limit;
+    while ((m_out >= 0 || m_err >= 0) && pump(deadline)) {
+    }
+    if (m_pid > 0) {
+      if (m_out >= 0 || m_err >= 0) kill(m_pid, SIGKILL);  // ran past the deadline
+      int status = 0;
+      waitpid(m_pid, &status, 0);
+      m_result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      m_pid = -1;
+    }
+    return m_result;
+  }
+
+  bool started() const { return m_pid > 0; }
+
+ private:
+  // One wait for data on either stream; false at the deadline or when both have ended.
+  bool pump(Clock::time_point deadline) {
+    pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || (m_out < 0 && m_err < 0)) return false;
+    if (poll(fds, 2, static_cast<int>(left)) <= 0) return false;
+    readSome(fds[0], m_out, m_result.out);
+    readSome(fds[1], m_err, m_result.err);
+    return true;
+  }
+  static void readSome(const pollfd& p, int& fd, std::string& into) {
+    if (fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      into.append(buf, static_cast<size_t>(n));
+    } else {
+      close(fd);
+      fd = -1;
+    }
+  }
+
+  pid_t m_pid = -1;
+  int m_out = -1, m_err = -1;
+  Result m_result;
+};
+
+Result runDump(const std::vector<std::string>& args, const std::string& stdinPath = "") {
+  Dump d(args, stdinPath);
+  EXPECT_TRUE(d.started());
+  return d.finish();
+}
+
+std::string lastLine(const std::string& out) {
+  const size_t end = out.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const size_t start = out.rfind('\n', end);
+  return out.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start + 1));
+}
+
+class DumpExamples : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(m_dir.path().empty());
+    m_bytes = hexToBytes(readText(dataFile("examples.hex")));
+    ASSERT_EQ(m_bytes.size(), 188u);
+    m_input = m_dir.file("examples.bin", m_bytes);
+  }
+  TempDir m_dir;
+  std::string m_bytes, m_input;
+};
+
+// The expected lines were checked value by value against the worked examples.
+TEST_F(DumpExamples, PrintsTheExpectedLinesWhateverTheChunking) {
+  const std::string expected = readText(dataFile("examples.jsonl"));
+  for (const char* chunk : {"4096", "1", "7", "56"}) {
+    SCOPED_TRACE(std::string("chunk ") + chunk);
+    Result fromFile = runDump({"--chunk", chunk, m_input});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, expected);
+    EXPECT_EQ(fromFile.err, "");
+    Result fromStdin = runDump({"--chunk=" + std::string(chunk), "-"}, m_input);
+    EXPECT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
+    EXPECT_EQ(fromStdin.out, expected);
+  }
+}
+
+TEST_F(DumpExamples, SumCheckOffAcceptsTheBadFrame) {
+  Result r = runDump({"--no-sumcheck", m_input});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, readText(dataFile("examples-nosumcheck.jsonl")));
+}
+
+TEST_F(DumpExamples, FloatsPrintTheirShortestForm) {
+  // ANGLE_X holds the single nearest 12.34; the double nearest it would print 12.34000015258789.
+  Result r = runDump({m_input});
+  EXPECT_NE(r.out.find("\"ANGLE_X\":12.34,"), std::string::npos);
+  EXPECT_NE(r.out.find("\"PLANE_CURRENT\":0.12,"), std::string::npos);
+  EXPECT_NE(r.out.find("\"Latitude\":31.2345678,"), std::string::npos);
+}
+
+TEST(DumpArguments, BadArgumentsAndInputsExitWithStatusTwo) {
+  TempDir dir;
+  const std::string frames = dir.file("f.bin", hexToBytes("AA AA 05 04 04 B0 00 0C 1D"));
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--bogus", frames},
+      {"--chunk", "0", frames},
+      {"--chunk", "12x", frames},
+      {"--chunk", "-5", frames},
+      {"--chunk"},
+      {frames, frames},
+      {dir.path() + "/missing.bin"},
+      {dir.path()},
+      {"--port"},
+      {"--port", "/dev/null"},
+      {"--port", "/dev/null", "--baud", "9600"},
+      {"--port", dir.path() + "/no-such-tty", "--baud", "115200"},
+      {"--port", "/dev/null", "--baud", "fast"},
+      {"--baud", "9600", frames},
+      {"--port", "/dev/null", "--baud", "9600", frames},
+      {"--mavlink", frames},
+      {"--user-config", dir.file("RX2SET.INI", ""), frames},
+      {"--user-config"},
+      {"--no-sumcheck=yes", frames},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    Result r = runDump(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("orvgs-dump: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST(DumpArguments, HelpNamesEveryOption) {
+  Result r = runDump({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* word : {"--port", "--baud", "--chunk", "--no-sumcheck", "--mavlink",
+                           "--user-config", "\"t\":\"state\"", "Exit status"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+// A pseudo-terminal stands in for the serial adapter; the program reads until interrupted.
+TEST_F(DumpExamples, ReadsASerialPortUntilInterrupted) {
+  for (const char* baud : {"115200", "250000"}) {  // a standard and an arbitrary rate
+    SCOPED_TRACE(std::string("baud ") + baud);
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+
+    Dump d({"--port", name, "--baud", baud});
+    ASSERT_TRUE(d.started());
+    ASSERT_EQ(write(master, m_bytes.data(), m_bytes.size()), static_cast<ssize_t>(m_bytes.size()));
+    EXPECT_TRUE(d.waitForOutput("\"Data_Check_Get\":92}}", std::chrono::seconds(20)));
+    // Everything before the final state matches the file run.
+    d.signal(SIGINT);
+    Result r = d.finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string expected = readText(dataFile("examples.jsonl"));
+    const std::string body = expected.substr(0, expected.size() - lastLine(expected).size() - 1);
+    EXPECT_EQ(r.out.substr(0, body.size()), body);
+    EXPECT_EQ(lastLine(r.out), lastLine(expected));
+    close(master);
+    close(slave);
+  }
+}
+
+TEST(DumpSignals, TerminateAlsoPrintsTheFinalState) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  Dump d({"--port", name, "--baud", "9600"});
+  const std::string power = hexToBytes("AA AA 05 04 04 B0 00 0C 1D 11");
+  ASSERT_EQ(write(master, power.data(), power.size()), 10);
+  EXPECT_TRUE(d.waitForOutput("\"PLANE_CURRENT\":0.12}}", std::chrono::seconds(20)));
+  d.signal(SIGTERM);
+  Result r = d.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string last = lastLine(r.out);
+  EXPECT_EQ(last.rfind("{\"t\":\"state\",", 0), 0u) << last;
+  EXPECT_NE(last.find("\"PLANE_VOTAGE\":12,"), std::string::npos);
+  EXPECT_NE(last.find("\"DATA_ERROR\":false,\"RX_BYTES\":10}"), std::string::npos) << last;
+  close(master);
+  close(slave);
+}
+
+}  // namespace
