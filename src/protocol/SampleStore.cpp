@@ -125,6 +125,10 @@ size_t SampleStore::lowerBound(int curve, double v) const {
   return lowerBoundFrom(m_curves[curve], v, 0);
 }
 
+size_t SampleStore::upperBound(int curve, double v) const {
+  return upperBoundFrom(m_curves[curve], v, 0);
+}
+
 size_t SampleStore::lowerBoundFrom(const Curve& c, double v, size_t from) {
   const size_t n = c.x.size();
   if (from >= n || !(c.x[from] < v)) return from;

@@ -106,6 +106,8 @@ class SampleStore : public PointSink {
 
   /// First index whose x is not less than v (size when none).
   size_t lowerBound(int curve, double v) const;
+  /// First index whose x is greater than v (size when none).
+  size_t upperBound(int curve, double v) const;
   /// Extremes of the y values of points [begin, end).
   MinMax minMax(int curve, size_t begin, size_t end) const;
 

@@ -1,0 +1,185 @@
+#pragma once
+#include <QColor>
+#include <QElapsedTimer>
+#include <QLine>
+#include <QPointer>
+#include <QPolygonF>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+#include "ChartFile.h"
+#include "SampleStore.h"
+#include "WaveChartFullScreen.h"
+
+class QPainter;
+
+/// Look of one curve of a WaveChart.
+struct WaveCurve {
+  QString title;
+  QColor color = Qt::white;
+  bool visible = false;
+  int lineWidth = 1;
+  bool drawAllPoints = false;
+  bool marks = false;
+};
+
+/// Line chart of twenty curves drawn from its SampleStore. Appending points never repaints:
+/// the owner calls refresh() when it wants a new picture, and moving an axis repaints.
+/// Without draw-all-points each curve costs one min–max stroke per pixel column.
+class WaveChart : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kCurves = orv::SampleStore::kCurves;
+  enum class LegendStyle { Automatic, LastValues };
+
+  explicit WaveChart(QWidget* parent = nullptr);
+  ~WaveChart() override;
+
+  orv::SampleStore& store() { return m_store; }
+  const orv::SampleStore& store() const { return m_store; }
+
+  const WaveCurve& curve(int k) const { return m_curves[k]; }
+  void setCurveTitle(int k, const QString& title);
+  void setCurveColor(int k, const QColor& color);
+  void setCurveVisible(int k, bool visible);
+  void setCurveLineWidth(int k, int width);
+  void setCurveDrawAllPoints(int k, bool on);
+  void setCurveMarks(int k, bool on);
+
+  // Bottom axis. The range setters make it manual; the single-limit setters only change the
+  // manual limit, which an automatic axis ignores until it is made manual.
+  void setBottomRange(double min, double max);
+  void setBottomMinimum(double v);
+  void setBottomMaximum(double v);
+  void setBottomAutomatic(bool on);
+  bool bottomAutomatic() const { return m_bottom.automatic; }
+  /// Limits in force: the manual ones, or the data's extent while automatic.
+  double bottomMin() const;
+  double bottomMax() const;
+
+  // Left axis: automatic scales to the data of the visible window with 10-pixel margins.
+  void setLeftAutomatic(bool on);
+  void setLeftRange(double min, double max);
+  bool leftAutomatic() const { return m_left.automatic; }
+  double leftMin() const;
+  double leftMax() const;
+
+  void setBackground(const QColor& c);
+  QColor background() const { return m_background; }
+  void setLegendVisible(bool on);
+  bool legendVisible() const { return m_legendVisible; }
+  void setLegendStyle(LegendStyle s);
+  LegendStyle legendStyle() const { return m_legendStyle; }
+
+  /// Zooms both axes to the value rectangle (x from left to right, y from bottom to top),
+  /// saving the axes first unless already zoomed; emits zoomed() once the axes are there.
+  void zoomTo(double x0, double x1, double y0, double y1, bool animate);
+  /// Restores the axes saved by the first zoom (if any) and emits undoZoomed().
+  void undoZoom();
+  bool isZoomed() const { return m_zoomed; }
+  bool isAnimating() const { return m_anim.isActive(); }
+  /// Zoom animation: `steps` axis updates spread over `ms` milliseconds.
+  void setZoomAnimation(int steps, int ms);
+
+  /// Repaints with the current data (the page's follow step).
+  void refresh() { update(); }
+  /// Draws the whole chart into r (the widget's own paint event does the same).
+  void paintChart(QPainter& p, const QRect& r);
+
+  /// Geometry of the last layout, or of the widget's current size when never painted.
+  QRect plotRect() const;
+  QRect legendItemRect(int k) const;
+  /// Axis values at a widget pixel, and back.
+  QPointF valueAt(const QPoint& pixel) const;
+  QPoint pixelAt(double x, double y) const;
+  /// The topmost visible curve drawn within a few pixels of `pixel`, or -1.
+  int curveAt(const QPoint& pixel) const;
+
+  /// Moves the chart into a full-screen window of its own; Esc or its close button brings it
+  /// back to where it was.
+  void showFullScreenView();
+  void closeFullScreenView();
+  bool isFullScreenView() const { return m_fullScreen != nullptr; }
+  QWidget* fullScreenWindow() const;
+
+  /// Saves the chart (curves, points, axes, legend, background) as a chart file.
+  bool saveFile(const QString& path, QString* error) const;
+  /// Replaces the chart by a chart file's content; on failure nothing changes.
+  bool loadFile(const QString& path, QString* error);
+
+ signals:
+  void zoomed();
+  void undoZoomed();
+  /// A click on a curve (the Ctrl state is in mods).
+  void clickSeries(int curve, Qt::KeyboardModifiers mods);
+  void legendToggled(int curve, bool visible);
+  void chartDoubleClicked();
+  /// Axis values under the mouse cursor.
+  void mouseValue(double x, double y);
+  void mouseLeft();
+  void fullScreenClosed();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+
+ private:
+  friend class ChartFullScreenHost;
+  struct Axis {
+    bool automatic = true;
+    double min = 0;
+    double max = 0;
+  };
+  struct Layout {
+    QRect whole, plot, legend;
+    double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+    std::vector<QRect> items;  // legend check boxes with their texts
+    bool valid = false;
+  };
+  Layout computeLayout(const QRect& r) const;
+  void dataYRange(double x0, double x1, double* lo, double* hi) const;
+  bool dataXRange(double* lo, double* hi) const;
+  QString legendText(int k) const;
+  void drawAxes(QPainter& p, const Layout& l) const;
+  void drawCurve(QPainter& p, const Layout& l, int k);
+  void drawCurveAll(QPainter& p, const Layout& l, int k);
+  void drawMarks(QPainter& p, const Layout& l, int k);
+  void drawLegend(QPainter& p, const Layout& l) const;
+  void animationStep();
+  void returnFromFullScreen();
+
+  orv::SampleStore m_store;
+  WaveCurve m_curves[kCurves];
+  Axis m_bottom;
+  Axis m_left;
+  QColor m_background{0x26, 0x26, 0x26};
+  bool m_legendVisible = true;
+  LegendStyle m_legendStyle = LegendStyle::Automatic;
+
+  // Zoom state.
+  bool m_zoomed = false;
+  Axis m_savedBottom, m_savedLeft;
+  QTimer m_anim;
+  QElapsedTimer m_animClock;
+  int m_animSteps = 100;
+  int m_animMs = 250;
+  int m_animStep = 0;
+  double m_from[4] = {}, m_to[4] = {};
+
+  // Mouse.
+  bool m_dragging = false;
+  QPoint m_dragStart, m_dragEnd;
+
+  mutable Layout m_layout;
+  // Scratch reused between paints.
+  std::vector<orv::ColumnSpan> m_spans;
+  std::vector<QLine> m_lines;
+  QPolygonF m_poly;
+  QPointer<ChartFullScreenHost> m_fullScreen;
+};

@@ -1,0 +1,355 @@
+// Layout and drawing of WaveChart.
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "ChartTicks.h"
+#include "WaveChart.h"
+
+namespace {
+
+constexpr int kTopMargin = 8;
+constexpr int kRightMargin = 16;
+constexpr int kLeftAxisMargin = 10;  // pixels kept free above and below the data
+constexpr int kBoxSize = 10;         // legend check box
+constexpr int kMarkArrow = 30;
+constexpr int kMarkSpacing = 50;  // at most one value mark per this many pixel columns
+constexpr double kPixelLimit = 1e6;
+
+QString tickText(double v, int decimals) { return QString::number(v, 'f', decimals); }
+
+QString valueText(double v) {
+  QString s = QString::number(v, 'f', 3);
+  while (s.contains('.') && (s.endsWith('0') || s.endsWith('.'))) s.chop(1);
+  return s == "-0" ? QStringLiteral("0") : s;
+}
+
+QColor inkFor(const QColor& background) {
+  return background.lightness() < 128 ? QColor(0xC8, 0xC8, 0xC8) : QColor(0x30, 0x30, 0x30);
+}
+
+// Pixel for a value, held inside a range that integer maths and the painter survive.
+int clampPixel(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::lround(std::max(-kPixelLimit, std::min(kPixelLimit, v))));
+}
+
+struct Mapper {
+  double left, bottom, sx, sy, x0, y0;
+  double px(double x) const { return left + (x - x0) * sx; }
+  double py(double y) const { return bottom - (y - y0) * sy; }
+};
+
+// Cuts the segment a → b at the vertical line x = edge, keeping the part on b's side.
+QPointF clipToEdge(QPointF a, QPointF b, double edge) {
+  if (a.x() == b.x()) return a;
+  const double t = (edge - a.x()) / (b.x() - a.x());
+  return {edge, a.y() + t * (b.y() - a.y())};
+}
+
+}  // namespace
+
+QString WaveChart::legendText(int k) const {
+  const WaveCurve& c = m_curves[k];
+  if (m_legendStyle == LegendStyle::LastValues && m_store.size(k) > 0)
+    return c.title + QStringLiteral(": ") + valueText(m_store.y(k, m_store.size(k) - 1));
+  return c.title;
+}
+
+WaveChart::Layout WaveChart::computeLayout(const QRect& r) const {
+  Layout l;
+  l.whole = r;
+  l.valid = true;
+  const QFontMetrics fm(font());
+  const int rowH = fm.height() + 4;
+
+  int legendH = 0;
+  if (m_legendVisible) {
+    // Items flow left to right in rows; each row is centred.
+    std::vector<int> widths(kCurves);
+    for (int k = 0; k < kCurves; ++k)
+      widths[k] = kBoxSize + 4 + fm.horizontalAdvance(legendText(k)) + 12;
+    const int avail = std::max(50, r.width() - 20);
+    std::vector<std::pair<int, int>> rows;  // first item, item count
+    int k = 0;
+    while (k < kCurves) {
+      int w = 0, first = k;
+      while (k < kCurves && (k == first || w + widths[k] <= avail)) w += widths[k++];
+      rows.push_back({first, k - first});
+    }
+    legendH = static_cast<int>(rows.size()) * rowH + 6;
+    l.legend = QRect(r.left(), r.bottom() - legendH + 1, r.width(), legendH);
+    l.items.resize(kCurves);
+    for (size_t row = 0; row < rows.size(); ++row) {
+      int w = 0;
+      for (int i = 0; i < rows[row].second; ++i) w += widths[rows[row].first + i];
+      int x = r.left() + std::max(0, (r.width() - w) / 2);
+      const int y = l.legend.top() + 3 + static_cast<int>(row) * rowH;
+      for (int i = 0; i < rows[row].second; ++i) {
+        const int item = rows[row].first + i;
+        l.items[item] = QRect(x, y, widths[item] - 8, rowH);
+        x += widths[item];
+      }
+    }
+  }
+
+  // Bottom axis.
+  double lo = 0, hi = 1;
+  if (m_bottom.automatic) {
+    if (!dataXRange(&lo, &hi)) lo = 0, hi = 1;
+  } else {
+    lo = m_bottom.min;
+    hi = m_bottom.max;
+  }
+  if (!(hi > lo)) hi = lo + 1;  // a single point or a zero-width window still has a scale
+  l.x0 = lo;
+  l.x1 = hi;
+
+  // Left axis: the data of the visible window, then 10-pixel margins once the height is known.
+  if (m_left.automatic) {
+    dataYRange(l.x0, l.x1, &lo, &hi);
+  } else {
+    lo = m_left.min;
+    hi = m_left.max;
+  }
+  if (!std::isfinite(lo)) lo = -3.4e38;
+  if (!std::isfinite(hi)) hi = 3.4e38;
+  if (!(hi > lo)) {
+    const double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+    lo -= pad;
+    hi += pad;
+  }
+  const int bottomTextH = fm.height() + 8;
+  const int plotTop = r.top() + kTopMargin;
+  const int plotH = std::max(2, r.height() - kTopMargin - bottomTextH - legendH);
+  if (m_left.automatic && plotH > 2 * kLeftAxisMargin + 2) {
+    const double pad = (hi - lo) * kLeftAxisMargin / (plotH - 1 - 2 * kLeftAxisMargin);
+    lo -= pad;
+    hi += pad;
+  }
+  l.y0 = lo;
+  l.y1 = hi;
+  const orv::AxisTicks yt = orv::niceTicks(lo, hi, std::max(2, plotH / 30));
+  int labelW = 0;
+  for (double v : yt.values)
+    labelW = std::max(labelW, fm.horizontalAdvance(tickText(v, yt.decimals)));
+  labelW += 10;
+  l.plot = QRect(r.left() + labelW, plotTop, std::max(2, r.width() - labelW - kRightMargin), plotH);
+  return l;
+}
+
+void WaveChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintChart(p, rect());
+}
+
+void WaveChart::paintChart(QPainter& p, const QRect& r) {
+  const Layout l = computeLayout(r);
+  m_layout = l;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(r, m_background);
+  drawAxes(p, l);
+  p.save();
+  p.setClipRect(l.plot.adjusted(0, 0, 1, 1));
+  for (int k = 0; k < kCurves; ++k) {
+    if (!m_curves[k].visible || m_store.size(k) == 0) continue;
+    if (m_curves[k].drawAllPoints)
+      drawCurveAll(p, l, k);
+    else
+      drawCurve(p, l, k);
+  }
+  for (int k = 0; k < kCurves; ++k)
+    if (m_curves[k].visible && m_curves[k].marks && m_store.size(k) > 0) drawMarks(p, l, k);
+  p.restore();
+  if (m_dragging) {
+    p.setPen(QPen(inkFor(m_background), 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(m_dragStart, m_dragEnd).normalized());
+  }
+  if (m_legendVisible) drawLegend(p, l);
+  p.restore();
+}
+
+void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
+  const QColor ink = inkFor(m_background);
+  QColor grid = ink;
+  grid.setAlpha(60);
+  const QFontMetrics fm(font());
+  const Mapper m{double(l.plot.left()),
+                 double(l.plot.bottom()),
+                 l.plot.width() / (l.x1 - l.x0),
+                 (l.plot.height() - 1) / (l.y1 - l.y0),
+                 l.x0,
+                 l.y0};
+
+  const orv::AxisTicks xt = orv::niceTicks(l.x0, l.x1, std::max(2, l.plot.width() / 90));
+  for (double v : xt.values) {
+    const int x = clampPixel(m.px(v));
+    p.setPen(QPen(grid, 1, Qt::DotLine));
+    p.drawLine(x, l.plot.top(), x, l.plot.bottom());
+    p.setPen(ink);
+    const QString t = tickText(v, xt.decimals);
+    p.drawText(QRect(x - 60, l.plot.bottom() + 4, 120, fm.height()), Qt::AlignHCenter, t);
+  }
+  const orv::AxisTicks yt = orv::niceTicks(l.y0, l.y1, std::max(2, l.plot.height() / 30));
+  for (double v : yt.values) {
+    const int y = clampPixel(m.py(v));
+    p.setPen(QPen(grid, 1, Qt::DotLine));
+    p.drawLine(l.plot.left(), y, l.plot.right(), y);
+    p.setPen(ink);
+    p.drawText(
+        QRect(l.whole.left(), y - fm.height() / 2, l.plot.left() - l.whole.left() - 5, fm.height()),
+        Qt::AlignRight | Qt::AlignVCenter, tickText(v, yt.decimals));
+  }
+  p.setPen(ink);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(l.plot);
+}
+
+void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
+  const int w = l.plot.width();
+  if (w <= 0) return;
+  const size_t n = m_store.size(k);
+  m_store.columnSpans(k, l.x0, l.x1, w, &m_spans);
+  const Mapper m{double(l.plot.left()),
+                 double(l.plot.bottom()),
+                 w / (l.x1 - l.x0),
+                 (l.plot.height() - 1) / (l.y1 - l.y0),
+                 l.x0,
+                 l.y0};
+  std::vector<QLine>& lines = m_lines;
+  lines.clear();
+
+  bool havePrev = false;
+  QPoint prev;
+  const size_t first = m_spans.front().begin;
+  if (first > 0) {  // the line coming in from the point before the window
+    QPointF a(m.px(m_store.x(k, first - 1)), m.py(m_store.y(k, first - 1)));
+    if (std::isfinite(a.y())) {
+      const size_t next = first < n ? first : first - 1;
+      const QPointF b(m.px(m_store.x(k, next)), m.py(m_store.y(k, next)));
+      if (a.x() < l.plot.left() - 2 && std::isfinite(b.y()))
+        a = clipToEdge(a, b, l.plot.left() - 2);
+      prev = QPoint(clampPixel(a.x()), clampPixel(a.y()));
+      havePrev = true;
+    }
+  }
+  for (int c = 0; c < w; ++c) {
+    const orv::ColumnSpan& s = m_spans[c];
+    if (s.empty()) continue;
+    if (s.range.empty()) {  // nothing but NaN: a gap in the line
+      havePrev = false;
+      continue;
+    }
+    const int x = l.plot.left() + c;
+    const int top = clampPixel(m.py(s.range.max)), bottom = clampPixel(m.py(s.range.min));
+    const int in = std::isnan(s.first) ? bottom : clampPixel(m.py(s.first));
+    if (havePrev) lines.emplace_back(prev, QPoint(x, in));
+    if (top != bottom || !havePrev) lines.emplace_back(x, top, x, bottom);
+    prev = QPoint(x, std::isnan(s.last) ? bottom : clampPixel(m.py(s.last)));
+    havePrev = true;
+  }
+  const size_t after = m_spans.back().end;
+  if (havePrev && after < n) {  // and the line leaving towards the point after it
+    QPointF b(m.px(m_store.x(k, after)), m.py(m_store.y(k, after)));
+    if (std::isfinite(b.y())) {
+      if (b.x() > l.plot.right() + 2) b = clipToEdge(b, QPointF(prev), l.plot.right() + 2);
+      lines.emplace_back(prev, QPoint(clampPixel(b.x()), clampPixel(b.y())));
+    }
+  }
+  p.setPen(QPen(m_curves[k].color, m_curves[k].lineWidth));
+  p.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+void WaveChart::drawCurveAll(QPainter& p, const Layout& l, int k) {
+  const size_t n = m_store.size(k);
+  size_t from = m_store.lowerBound(k, l.x0), to = m_store.upperBound(k, l.x1);
+  if (from > 0) --from;
+  if (to < n) ++to;
+  const Mapper m{double(l.plot.left()),
+                 double(l.plot.bottom()),
+                 l.plot.width() / (l.x1 - l.x0),
+                 (l.plot.height() - 1) / (l.y1 - l.y0),
+                 l.x0,
+                 l.y0};
+  p.setPen(QPen(m_curves[k].color, m_curves[k].lineWidth));
+  QPolygonF& poly = m_poly;
+  poly.clear();
+  auto flush = [&] {
+    if (poly.size() > 1) p.drawPolyline(poly);
+    if (poly.size() == 1) p.drawPoint(poly.front());
+    poly.clear();
+  };
+  for (size_t i = from; i < to; ++i) {
+    QPointF pt(m.px(m_store.x(k, i)), m.py(m_store.y(k, i)));
+    if (!std::isfinite(pt.y())) {
+      flush();
+      continue;
+    }
+    // Points far outside the window are cut at its edge so that coordinates stay small.
+    if (pt.x() < l.plot.left() - 2 && i + 1 < to) {
+      const QPointF nx(m.px(m_store.x(k, i + 1)), m.py(m_store.y(k, i + 1)));
+      if (std::isfinite(nx.y())) pt = clipToEdge(pt, nx, l.plot.left() - 2);
+    } else if (pt.x() > l.plot.right() + 2 && !poly.isEmpty()) {
+      pt = clipToEdge(pt, poly.back(), l.plot.right() + 2);
+    }
+    poly.append(QPointF(clampPixel(pt.x()), clampPixel(pt.y())));
+    if (poly.size() >= 4096) {
+      const QPointF last = poly.back();
+      flush();
+      poly.append(last);
+    }
+  }
+  flush();
+}
+
+void WaveChart::drawMarks(QPainter& p, const Layout& l, int k) {
+  const int w = l.plot.width();
+  m_store.columnSpans(k, l.x0, l.x1, w, &m_spans);
+  const Mapper m{double(l.plot.left()),
+                 double(l.plot.bottom()),
+                 w / (l.x1 - l.x0),
+                 (l.plot.height() - 1) / (l.y1 - l.y0),
+                 l.x0,
+                 l.y0};
+  const QFontMetrics fm(font());
+  for (int slot = 0; slot < w; slot += kMarkSpacing) {
+    for (int c = slot; c < std::min(w, slot + kMarkSpacing); ++c) {
+      const orv::ColumnSpan& s = m_spans[c];
+      if (s.empty() || std::isnan(s.first)) continue;
+      const int x = l.plot.left() + c, y = clampPixel(m.py(s.first));
+      const QString t = valueText(s.first);
+      QRect box(0, 0, fm.horizontalAdvance(t) + 6, fm.height() + 2);
+      box.moveCenter(QPoint(x, y - kMarkArrow - box.height() / 2));
+      p.setPen(QPen(m_curves[k].color, 1));
+      p.drawLine(x, y, x, y - kMarkArrow);
+      p.fillRect(box, QColor(0xFF, 0xFF, 0xE1));
+      p.setPen(Qt::black);
+      p.drawRect(box);
+      p.drawText(box, Qt::AlignCenter, t);
+      break;
+    }
+  }
+}
+
+void WaveChart::drawLegend(QPainter& p, const Layout& l) const {
+  for (int k = 0; k < static_cast<int>(l.items.size()); ++k) {
+    const QRect item = l.items[k];
+    const QColor color = m_curves[k].color;
+    const QRect box(item.left(), item.center().y() - kBoxSize / 2, kBoxSize, kBoxSize);
+    p.setPen(color);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    if (m_curves[k].visible) {  // a check mark in the curve's colour
+      p.setPen(QPen(color, 2));
+      p.drawLine(box.left() + 2, box.center().y(), box.center().x(), box.bottom() - 2);
+      p.drawLine(box.center().x(), box.bottom() - 2, box.right() - 1, box.top() + 2);
+    }
+    p.setPen(color);
+    p.drawText(QRect(box.right() + 5, item.top(), item.right() - box.right() - 4, item.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, legendText(k));
+  }
+}
