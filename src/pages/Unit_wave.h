@@ -1,25 +1,37 @@
 #pragma once
-#include <QByteArray>
 #include <QWidget>
 
 #include "PageHost.h"
 #include "WaveFeed.h"
+#include "WavePage.h"
 
-/// The "数据波形" page.
-class TForm_wave : public QWidget {
+class QPushButton;
+
+/// The "数据波形" page: twenty curves fed by the receive parser through waveFeed(), in flight
+/// data or user data mode, with the shared chart strip, paging, zoom and settings.
+class TForm_wave : public WavePage {
   Q_OBJECT
  public:
+  enum class WaveMode { Fly, User };
+
   explicit TForm_wave(PageHost& host, QWidget* parent = nullptr);
-  void FormCloseQuery(QObject* sender, bool& canClose);
-  /// Follow step of the 50 ms status timer.
-  void followStep() {}
-  /// Empties the curves, resets the counter and undoes any zoom.
-  void clearWaves() {}
-  /// The intake that the receive parser fills and drains.
+  /// Follow step of the 50 ms status timer (only while a source mode is on).
+  void followStep();
+  /// The intake that the receive parser fills and drains; its sink is the chart's store.
   orv::WaveFeed& waveFeed() { return m_feed; }
 
+  int32_t& waveXcnt() override { return m_feed.WAVE_XCNT; }
+  float* waveZoom() override { return m_feed.WAVE_ZOOM; }
+
+  void btn_wave_typeClick();
+  void Wavetitle_change(WaveMode mode);
+
+  QPushButton* btn_wave_type = nullptr;
+
+ protected:
+  QDialog* createSettingsDialog() override;
+
  private:
-  PageHost& m_host;
   orv::WaveFeed m_feed;
 };
 
