@@ -118,6 +118,9 @@ bool SimPort::dropStaleOutput() {
   if (m_fullChecks < 2) return false;
   m_fullChecks = 0;
   tcflush(m_slave, TCIFLUSH);
+  // A reader that died without closing cleanly may have left the line exclusive, which
+  // would keep the next ground station out; with no reader there is nothing to protect.
+  ioctl(m_slave, TIOCNXCL);
   return true;
 }
 
