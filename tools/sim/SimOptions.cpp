@@ -170,7 +170,7 @@ Telemetry (rates in Hz: STATUS 50, SENSER 100, RCDATA 20, GPSDATA 5, POWER 5, MO
   --rate-scale X       multiply every stream rate by X (above 0, at most 1000; default 1)
   --armed              report the craft armed and flying (default)
   --disarmed           report the craft disarmed, standing on the ground
-  --user-frames SPEC   also send user frames; SPEC is FUNCTION:TYPES@HZ, several joined
+  --user-frames LAYOUT also send user frames; LAYOUT is FUNCTION:TYPES@HZ, several joined
                        with ';', e.g. "F1:u8,i16,f32@50;F2:u16,u16@5"; FUNCTION F1 … FA,
                        TYPES u8 i16 u16 i32 f32 (at most 51 bytes), HZ default 10.
                        Field n carries, cycling every 8 fields: frame counter, roll, pitch,

@@ -113,10 +113,10 @@ void putBe(std::vector<uint8_t>& out, uint32_t v, int width) {
 
 }  // namespace
 
-bool parseUserFrames(const std::string& spec, std::vector<UserFrameLayout>& out,
+bool parseUserFrames(const std::string& text, std::vector<UserFrameLayout>& out,
                      std::string& error) {
   out.clear();
-  std::stringstream ss(spec);
+  std::stringstream ss(text);
   std::string item;
   while (std::getline(ss, item, ';')) {
     if (trim(item).empty()) continue;
@@ -131,7 +131,7 @@ bool parseUserFrames(const std::string& spec, std::vector<UserFrameLayout>& out,
     out.push_back(layout);
   }
   if (out.empty()) {
-    error = "no user frame in '" + spec + "'";
+    error = "no user frame in '" + text + "'";
     return false;
   }
   return true;

@@ -18,7 +18,7 @@ struct UserFrameLayout {
 
 /// Parses "F1:u8,i16,f32@50;F2:u16@5" (types u8 i16 u16 i32 f32, rate optional, 10 Hz by
 /// default). On failure returns false and says why in error.
-bool parseUserFrames(const std::string& spec, std::vector<UserFrameLayout>& out,
+bool parseUserFrames(const std::string& text, std::vector<UserFrameLayout>& out,
                      std::string& error);
 
 /// Value of field j: quantity j mod 8 of the model, in natural units: frame counter, roll,

@@ -335,7 +335,7 @@ TEST(FirmwareImage, Completeness) {
 
 TEST(UserFrames, ParsesLayouts) {
   struct Good {
-    const char* spec;
+    const char* text;
     size_t frames;
     uint8_t firstFunction;
     size_t firstFields;
@@ -349,11 +349,11 @@ TEST(UserFrames, ParsesLayouts) {
   for (const Good& g : good) {
     std::vector<orv::sim::UserFrameLayout> out;
     std::string error;
-    ASSERT_TRUE(orv::sim::parseUserFrames(g.spec, out, error)) << g.spec << ": " << error;
-    ASSERT_EQ(out.size(), g.frames) << g.spec;
-    EXPECT_EQ(out[0].function, g.firstFunction) << g.spec;
-    EXPECT_EQ(out[0].fields.size(), g.firstFields) << g.spec;
-    EXPECT_DOUBLE_EQ(out[0].rateHz, g.firstRate) << g.spec;
+    ASSERT_TRUE(orv::sim::parseUserFrames(g.text, out, error)) << g.text << ": " << error;
+    ASSERT_EQ(out.size(), g.frames) << g.text;
+    EXPECT_EQ(out[0].function, g.firstFunction) << g.text;
+    EXPECT_EQ(out[0].fields.size(), g.firstFields) << g.text;
+    EXPECT_DOUBLE_EQ(out[0].rateHz, g.firstRate) << g.text;
   }
   const char* bad[] = {"",
                        "F1",
@@ -365,11 +365,11 @@ TEST(UserFrames, ParsesLayouts) {
                        "F1:u8@fast",
                        "F1:u8;F1:u16",
                        "F1:f32,f32,f32,f32,f32,f32,f32,f32,f32,f32,f32,f32,u16,u16"};
-  for (const char* spec : bad) {
+  for (const char* text : bad) {
     std::vector<orv::sim::UserFrameLayout> out;
     std::string error;
-    EXPECT_FALSE(orv::sim::parseUserFrames(spec, out, error)) << spec;
-    EXPECT_FALSE(error.empty()) << spec;
+    EXPECT_FALSE(orv::sim::parseUserFrames(text, out, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
   }
 }
 
