@@ -2,8 +2,8 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
-#include <QShortcut>
 #include <QToolButton>
 
 #include "WaveChart.h"
@@ -35,8 +35,6 @@ ChartFullScreenHost::ChartFullScreenHost(WaveChart* chart)
   m_close->setAutoRaise(true);
   m_close->raise();
   connect(m_close, &QToolButton::clicked, this, &QWidget::close);
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
 void ChartFullScreenHost::resizeEvent(QResizeEvent* e) {
@@ -44,6 +42,13 @@ void ChartFullScreenHost::resizeEvent(QResizeEvent* e) {
   m_close->adjustSize();
   m_close->move(width() - m_close->width() - 4, 4);
   m_close->raise();
+}
+
+void ChartFullScreenHost::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape)
+    close();
+  else
+    QWidget::keyPressEvent(e);
 }
 
 void ChartFullScreenHost::closeEvent(QCloseEvent* e) {
