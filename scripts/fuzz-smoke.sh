@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each of them for a short while.
+# Usage: scripts/fuzz-smoke.sh [seconds per target, default 30]
+# Build folder: $FUZZ_BUILD_DIR, else build-fuzz at the top of the work tree.
+# Needs clang and its runtime libraries (Debian: clang libclang-rt-14-dev).
+set -euo pipefail
+
+seconds="${1:-30}"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
+  echo "usage: $0 [seconds per target]" >&2
+  exit 2
+fi
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+  generator=(-G Ninja)
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZ=ON -DBUILD_GUI=OFF -DBUILD_BENCH=OFF
+
+targets=()
+for src in "$root"/fuzz/*.cpp; do
+  targets+=("$(basename "$src" .cpp)")
+done
+if [ "${#targets[@]}" -eq 0 ]; then
+  echo "no fuzz targets in $root/fuzz" >&2
+  exit 1
+fi
+cmake --build "$build" --parallel "${FUZZ_JOBS:-2}" --target "${targets[@]}"
+
+# Seed: the example downlink stream behind a header that turns the sum check, the flight
+# waves and user frame 1 on and cuts the stream into chunks of 7, 1, 56 and 4096 bytes.
+seed_dir="$build/fuzz-seeds"
+mkdir -p "$seed_dir"
+example_hex="$(grep -v '^#' "$root/tests/data/dump/examples.hex" | tr -d ' \r\n')"
+printf '%b' "\\x03\\x01\\x07\\x01\\x38\\x00$(sed 's/../\\x&/g' <<<"$example_hex")" \
+  >"$seed_dir/examples"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build/fuzz-corpus/$target"
+  artifacts="$build/fuzz-artifacts"
+  mkdir -p "$corpus" "$artifacts"
+  echo "== $target: ${seconds}s"
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$artifacts/$target-" "$corpus" "$seed_dir"; then
+    echo "== $target FAILED (reproducer in $artifacts)" >&2
+    status=1
+  fi
+done
+exit "$status"
