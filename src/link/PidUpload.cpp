@@ -1,5 +1,6 @@
 #include "PidUpload.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
@@ -111,6 +112,10 @@ void T_SEND_SET_Thread::report(int n, PidFrameState state) {
 PidUploader::PidUploader(orv::AckChannel& ack, ValueSource source, QObject* parent)
     : QObject(parent), m_ack(ack), m_source(std::move(source)) {
   g_uploaders.push_back(this);
+  // A last stop in case the window closes without stopAllUploads(): the workers must be gone
+  // before the state they wait on is destroyed.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, &PidUploader::stopAll);
 }
 
 PidUploader::~PidUploader() {
