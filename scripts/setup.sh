@@ -25,4 +25,9 @@ fi
 
 build=${ORVGS_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${ORVGS_BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build "$build" -j "$(nproc)"
+echo "setup: building in $build (log: $build/build.log)"
+if ! cmake --build "$build" -j "$(nproc)" > "$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log" >&2
+  echo "setup: build failed" >&2
+  exit 1
+fi

@@ -24,6 +24,7 @@
 #include "NumberFormat.h"
 #include "NumericEdit.h"
 #include "OnOffSlider.h"
+#include "PidUpload.h"
 #include "PageControl.h"
 #include "RadioGroup.h"
 #include "StatusLabel.h"
@@ -217,6 +218,8 @@ void TForm_main::FormClose(QObject* sender, int& action) {
   Form_excel->FormClose(this, action);
   Form_control->FormClose(this, action);
   Form_cam->FormClose(this, action);
+  // PID uploads end before the state they use goes away.
+  stopAllUploads();
   for (QTimer& t : tim_list) t.stop();
   if (RzTrayIcon_main) RzTrayIcon_main->hide();
 }
