@@ -151,6 +151,35 @@ size_t SampleStore::lowerBoundFrom(const Curve& c, double v, size_t from) {
   return hi;
 }
 
+size_t SampleStore::lowerBoundNear(const Curve& c, double v, size_t from, size_t guess) {
+  const size_t n = c.x.size();
+  if (guess <= from) return lowerBoundFrom(c, v, from);
+  if (guess > n) guess = n;
+  if (guess < n && c.x[guess] < v) return lowerBoundFrom(c, v, guess);
+  // The answer lies in [from, guess]: gallop down from the guess.
+  size_t lo, hi = guess, step = 1;
+  for (;;) {
+    if (hi - from <= step) {
+      if (!(c.x[from] < v)) return from;
+      lo = from;
+      break;
+    }
+    lo = hi - step;
+    if (c.x[lo] < v) break;
+    hi = lo;
+    step <<= 1;
+  }
+  // Invariant: x[lo] < v, and x[hi] >= v or hi == n.
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (c.x[mid] < v)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return hi;
+}
+
 size_t SampleStore::upperBoundFrom(const Curve& c, double v, size_t from) {
   const size_t n = c.x.size();
   if (from >= n || c.x[from] > v) return from;
@@ -198,7 +227,7 @@ MinMax SampleStore::rangeMinMax(const Curve& c, size_t begin, size_t end) {
 }
 
 void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
-                              std::vector<ColumnSpan>* out) const {
+                              std::vector<ColumnSpan>* out, bool snap) const {
   out->assign(columns > 0 ? columns : 0, ColumnSpan{});
   if (columns <= 0) return;
   const Curve& c = m_curves[curve];
@@ -208,10 +237,32 @@ void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
     return;
   }
   const double dx = (x1 - x0) / columns;
+  // Points per unit of x over the whole curve: with evenly spaced x (a sample counter) the
+  // guess for each column boundary is exact, and a few probes confirm it; uneven x only costs
+  // the galloping search that the guess would have saved.
+  const double extent = c.x[n - 1] - c.x[0];
+  const double density = extent > 0 ? (n - 1) / extent : 0;
   size_t b = lowerBoundFrom(c, x0, 0);
+  const size_t last = upperBoundFrom(c, x1, b);
+  // Snapping grain: the largest summary span that is at most an eighth of a column.
+  size_t grain = 1;
+  if (snap) {
+    const size_t perColumn = (last - b) / static_cast<size_t>(columns);
+    for (int l = 0; l < c.levelCount && span(l) * 8 <= perColumn; ++l) grain = span(l);
+  }
+  size_t exact = b;  // the previous boundary before snapping: its x is still in the cache
   for (int col = 0; col < columns; ++col) {
-    const size_t e =
-        col + 1 == columns ? upperBoundFrom(c, x1, b) : lowerBoundFrom(c, x0 + (col + 1) * dx, b);
+    size_t e;
+    if (col + 1 == columns) {
+      e = last;
+    } else {
+      const double v = x0 + (col + 1) * dx;
+      const double ahead = exact < n ? (v - c.x[exact]) * density : 0;
+      const size_t guess =
+          ahead > 0 ? exact + static_cast<size_t>(std::min(ahead, double(n))) : exact;
+      e = exact = lowerBoundNear(c, v, exact, guess);
+      if (grain > 1) e = std::min(last, std::max(b, (e + grain / 2) / grain * grain));
+    }
     ColumnSpan& s = (*out)[col];
     s.begin = b;
     s.end = e;

@@ -112,9 +112,12 @@ class SampleStore : public PointSink {
   MinMax minMax(int curve, size_t begin, size_t end) const;
 
   /// Splits the x window [x0, x1] into `columns` equal pixel columns (a point at x1 falls into
-  /// the last one) and fills one span per column; costs O(columns · log n).
-  void columnSpans(int curve, double x0, double x1, int columns,
-                   std::vector<ColumnSpan>* out) const;
+  /// the last one) and fills one span per column; costs O(columns · log n). With `snap`, and
+  /// at least 128 points a column, inner boundaries move to the nearest summary block (at most
+  /// an eighth of a column away) so that the extremes come from summaries alone: a drawing
+  /// then reads a few cache lines a column instead of the points at every boundary.
+  void columnSpans(int curve, double x0, double x1, int columns, std::vector<ColumnSpan>* out,
+                   bool snap = false) const;
 
   /// Heap bytes held for points and summaries.
   size_t memoryBytes() const;
@@ -131,6 +134,8 @@ class SampleStore : public PointSink {
   static void rebuildFrom(Curve& c, size_t from);
   static size_t lowerBoundFrom(const Curve& c, double v, size_t from);
   static size_t upperBoundFrom(const Curve& c, double v, size_t from);
+  /// lowerBound at or after `from`, searched outwards from an estimate of the answer.
+  static size_t lowerBoundNear(const Curve& c, double v, size_t from, size_t guess);
   static MinMax rangeMinMax(const Curve& c, size_t begin, size_t end);
 
   Curve m_curves[kCurves];

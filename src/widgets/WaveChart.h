@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLine>
 #include <QPointer>
 #include <QPolygonF>
@@ -180,6 +181,8 @@ class WaveChart : public QWidget {
   // Scratch reused between paints.
   std::vector<orv::ColumnSpan> m_spans;
   std::vector<QLine> m_lines;
+  std::vector<QRect> m_strokes;
   QPolygonF m_poly;
+  QImage m_frame;  // the widget's picture, drawn off screen and blitted
   QPointer<ChartFullScreenHost> m_fullScreen;
 };

@@ -49,6 +49,40 @@ QPointF clipToEdge(QPointF a, QPointF b, double edge) {
   return {edge, a.y() + t * (b.y() - a.y())};
 }
 
+// Fills the strokes straight into the pixels when the painter draws on a plain 32-bit image
+// without transformation: a one-pixel-wide rectangle costs the raster engine a span call per
+// row, which dominates a dense show-all picture. Anything else goes through the painter.
+void fillStrokes(QPainter& p, const std::vector<QRect>& strokes, const QColor& color,
+                 const QRect& clip) {
+  QPaintDevice* dev = p.device();
+  QImage* img = dev && dev->devType() == QInternal::Image ? static_cast<QImage*>(dev) : nullptr;
+  const bool direct =
+      img && color.alpha() == 255 && p.deviceTransform().isIdentity() &&
+      p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+      (img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32 ||
+       img->format() == QImage::Format_ARGB32_Premultiplied);
+  if (!direct) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRects(strokes.data(), static_cast<int>(strokes.size()));
+    p.setBrush(Qt::NoBrush);
+    return;
+  }
+  const QRect bounds = clip & img->rect();
+  const QRgb rgb = color.rgba();
+  uchar* bits = img->bits();
+  const qsizetype stride = img->bytesPerLine();
+  for (const QRect& r0 : strokes) {
+    const QRect r = r0 & bounds;
+    if (r.isEmpty()) continue;
+    uchar* row = bits + r.top() * stride + r.left() * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y, row += stride) {
+      QRgb* px = reinterpret_cast<QRgb*>(row);
+      for (int x = 0; x < r.width(); ++x) px[x] = rgb;
+    }
+  }
+}
+
 }  // namespace
 
 QString WaveChart::legendText(int k) const {
@@ -141,8 +175,17 @@ WaveChart::Layout WaveChart::computeLayout(const QRect& r) const {
 }
 
 void WaveChart::paintEvent(QPaintEvent*) {
+  // Drawn into an image first, then shown in one blit (see fillStrokes).
+  const qreal dpr = devicePixelRatioF();
+  const QSize size = (QSizeF(this->size()) * dpr).toSize();
+  if (m_frame.size() != size) m_frame = QImage(size, QImage::Format_RGB32);
+  m_frame.setDevicePixelRatio(dpr);
+  {
+    QPainter ip(&m_frame);
+    paintChart(ip, rect());
+  }
   QPainter p(this);
-  paintChart(p, rect());
+  p.drawImage(0, 0, m_frame);
 }
 
 void WaveChart::paintChart(QPainter& p, const QRect& r) {
@@ -213,7 +256,7 @@ void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
   const int w = l.plot.width();
   if (w <= 0) return;
   const size_t n = m_store.size(k);
-  m_store.columnSpans(k, l.x0, l.x1, w, &m_spans);
+  m_store.columnSpans(k, l.x0, l.x1, w, &m_spans, true);
   const Mapper m{double(l.plot.left()),
                  double(l.plot.bottom()),
                  w / (l.x1 - l.x0),
@@ -221,7 +264,10 @@ void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
                  l.x0,
                  l.y0};
   std::vector<QLine>& lines = m_lines;
+  std::vector<QRect>& strokes = m_strokes;
   lines.clear();
+  strokes.clear();
+  const int lw = m_curves[k].lineWidth;
 
   bool havePrev = false;
   QPoint prev;
@@ -237,18 +283,35 @@ void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
       havePrev = true;
     }
   }
+  int prevStroke = -1;  // the previous column's stroke, while it is the column just left
   for (int c = 0; c < w; ++c) {
     const orv::ColumnSpan& s = m_spans[c];
     if (s.empty()) continue;
     if (s.range.empty()) {  // nothing but NaN: a gap in the line
       havePrev = false;
+      prevStroke = -1;
       continue;
     }
     const int x = l.plot.left() + c;
-    const int top = clampPixel(m.py(s.range.max)), bottom = clampPixel(m.py(s.range.min));
+    int top = clampPixel(m.py(s.range.max)), bottom = clampPixel(m.py(s.range.min));
     const int in = std::isnan(s.first) ? bottom : clampPixel(m.py(s.first));
-    if (havePrev) lines.emplace_back(prev, QPoint(x, in));
-    if (top != bottom || !havePrev) lines.emplace_back(x, top, x, bottom);
+    if (havePrev) {
+      if (prevStroke >= 0 && x == prev.x() + 1) {
+        // Neighbouring columns: the join is folded into both strokes, split where a one-pixel
+        // line between them would split it. Dense data then costs filled rectangles only.
+        const int mid = (prev.y() + in) / 2;
+        QRect& r = strokes[prevStroke];
+        if (mid < r.top()) r.setTop(mid);
+        if (mid > r.bottom()) r.setBottom(mid);
+        top = std::min(top, mid);
+        bottom = std::max(bottom, mid);
+      } else {
+        lines.emplace_back(prev, QPoint(x, in));
+      }
+    }
+    // The min–max stroke is a filled rectangle: far cheaper to rasterise than a line.
+    strokes.emplace_back(x - (lw - 1) / 2, top, lw, bottom - top + 1);
+    prevStroke = static_cast<int>(strokes.size()) - 1;
     prev = QPoint(x, std::isnan(s.last) ? bottom : clampPixel(m.py(s.last)));
     havePrev = true;
   }
@@ -260,8 +323,9 @@ void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
       lines.emplace_back(prev, QPoint(clampPixel(b.x()), clampPixel(b.y())));
     }
   }
-  p.setPen(QPen(m_curves[k].color, m_curves[k].lineWidth));
+  p.setPen(QPen(m_curves[k].color, lw));
   p.drawLines(lines.data(), static_cast<int>(lines.size()));
+  fillStrokes(p, strokes, m_curves[k].color, l.plot.adjusted(0, 0, 1, 1));
 }
 
 void WaveChart::drawCurveAll(QPainter& p, const Layout& l, int k) {

@@ -121,6 +121,26 @@ TEST_F(SampleStoreRandom, ColumnSpansMatchBruteForce) {
   }
 }
 
+TEST_F(SampleStoreRandom, SnappedColumnsStayWithinAnEighthOfAColumn) {
+  std::vector<ColumnSpan> exact, snapped;
+  const double x0 = ref.x.front(), x1 = ref.x.back();
+  for (int columns : {1200, 300, 40}) {
+    store.columnSpans(3, x0, x1, columns, &exact);
+    store.columnSpans(3, x0, x1, columns, &snapped, true);
+    const size_t slack = kN / columns / 8;
+    EXPECT_EQ(exact.front().begin, snapped.front().begin);
+    EXPECT_EQ(exact.back().end, snapped.back().end);
+    for (int col = 0; col < columns; ++col) {
+      const ColumnSpan& s = snapped[col];
+      if (col > 0) {
+        ASSERT_EQ(snapped[col - 1].end, s.begin) << col;
+      }
+      EXPECT_LE(std::max(s.end, exact[col].end) - std::min(s.end, exact[col].end), slack) << col;
+      expectSame(ref.minMax(s.begin, s.end), s.range, "snapped column " + std::to_string(col));
+    }
+  }
+}
+
 TEST(SampleStore, OutOfOrderPointIsInsertedAndSummariesFollow) {
   SampleStore store;
   Reference ref;

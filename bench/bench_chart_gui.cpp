@@ -1,0 +1,153 @@
+// Drawing the waveform chart into an offscreen image, against a naive QPainter::drawPolyline
+// of every point in the same run. Goals: show-all of 20 curves × 1 M points under 10 ms a
+// frame; the live follow step (6 curves, a point per curve each millisecond, ten minutes)
+// under 5 ms at any history length.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "WaveChart.h"
+
+namespace {
+
+constexpr int kWidth = 1200;
+constexpr int kHeight = 600;
+constexpr int kPoints = 1000000;
+constexpr int kWindow = 1500;
+
+QColor curveColor(int k) { return QColor::fromHsv((k * 37) % 360, 200, 255); }
+
+// Twenty curves of a million points each, built once for every benchmark of the program.
+WaveChart& bigChart() {
+  static WaveChart* chart = [] {
+    auto* c = new WaveChart;
+    c->resize(kWidth, kHeight);
+    for (int k = 0; k < WaveChart::kCurves; ++k) {
+      c->setCurveVisible(k, true);
+      c->setCurveColor(k, curveColor(k));
+      for (int i = 0; i < kPoints; ++i)
+        c->store().appendPoint(k, i, 100 * std::sin(i * 0.0005 * (k + 1)) + (i % 97) * 0.1 + k);
+    }
+    return c;
+  }();
+  return *chart;
+}
+
+// What a chart without summaries does: map every point of every curve and draw one polyline
+// per curve, leaving the clipping to the painter.
+void naiveDraw(QImage& img, const WaveChart& chart, double x0, double x1) {
+  const orv::SampleStore& s = chart.store();
+  double lo = INFINITY, hi = -INFINITY;
+  for (int k = 0; k < WaveChart::kCurves; ++k)
+    for (size_t i = 0; i < s.size(k); ++i) {
+      const double x = s.x(k, i);
+      if (x < x0 || x > x1) continue;
+      lo = std::min<double>(lo, s.y(k, i));
+      hi = std::max<double>(hi, s.y(k, i));
+    }
+  QPainter p(&img);
+  p.fillRect(img.rect(), QColor(0x26, 0x26, 0x26));
+  const QRect plot = img.rect().adjusted(50, 10, -16, -30);
+  p.setClipRect(plot);
+  static QPolygonF poly;
+  for (int k = 0; k < WaveChart::kCurves; ++k) {
+    poly.resize(static_cast<int>(s.size(k)));
+    for (size_t i = 0; i < s.size(k); ++i)
+      poly[static_cast<int>(i)] =
+          QPointF(plot.left() + (s.x(k, i) - x0) * plot.width() / (x1 - x0),
+                  plot.bottom() - (s.y(k, i) - lo) * plot.height() / (hi - lo));
+    p.setPen(QPen(curveColor(k), 1));
+    p.drawPolyline(poly);
+  }
+}
+
+void BM_ShowAll_Chart(benchmark::State& state) {
+  WaveChart& chart = bigChart();
+  chart.setBottomAutomatic(true);
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&img);
+    chart.paintChart(p, img.rect());
+  }
+  state.counters["points"] = double(chart.store().totalPoints());
+}
+BENCHMARK(BM_ShowAll_Chart)->Unit(benchmark::kMillisecond);
+
+void BM_ShowAll_NaivePolyline(benchmark::State& state) {
+  WaveChart& chart = bigChart();
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) naiveDraw(img, chart, 0, kPoints - 1);
+}
+BENCHMARK(BM_ShowAll_NaivePolyline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_NewestWindow_Chart(benchmark::State& state) {
+  WaveChart& chart = bigChart();
+  chart.setBottomRange(kPoints - kWindow, kPoints);
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&img);
+    chart.paintChart(p, img.rect());
+  }
+}
+BENCHMARK(BM_NewestWindow_Chart)->Unit(benchmark::kMillisecond);
+
+void BM_NewestWindow_NaivePolyline(benchmark::State& state) {
+  WaveChart& chart = bigChart();
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) naiveDraw(img, chart, kPoints - kWindow, kPoints);
+}
+BENCHMARK(BM_NewestWindow_NaivePolyline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ten simulated minutes of six curves gaining a point every millisecond: each 50 ms follow step
+// appends 50 points per curve, moves the window onto the newest 1500 samples and draws.
+void BM_LiveFollowStep(benchmark::State& state) {
+  WaveChart chart;
+  chart.resize(kWidth, kHeight);
+  for (int k = 0; k < 6; ++k) {
+    chart.setCurveVisible(k, true);
+    chart.setCurveColor(k, curveColor(k));
+  }
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  int x = 0;
+  double worst = 0, lastMinuteTotal = 0;
+  int lastMinuteSteps = 0, step = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 50; ++i, ++x)
+      for (int k = 0; k < 6; ++k) chart.store().appendPoint(k, x, std::sin(x * 0.002 * (k + 1)));
+    chart.setBottomRange(std::max(0, x - kWindow), std::max(x, kWindow));
+    QPainter p(&img);
+    chart.paintChart(p, img.rect());
+    p.end();
+    const double ms = t.nsecsElapsed() / 1e6;
+    state.SetIterationTime(ms / 1000);
+    worst = std::max(worst, ms);
+    if (++step > 12000 - 1200) {
+      lastMinuteTotal += ms;
+      ++lastMinuteSteps;
+    }
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["last_minute_mean_ms"] = lastMinuteSteps ? lastMinuteTotal / lastMinuteSteps : 0;
+  state.counters["points_per_curve"] = double(chart.store().size(0));
+}
+BENCHMARK(BM_LiveFollowStep)->Iterations(12000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
