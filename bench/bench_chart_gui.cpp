@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "WaveChart.h"
 
@@ -115,6 +116,8 @@ void BM_LiveFollowStep(benchmark::State& state) {
   }
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
   int x = 0;
+  std::vector<double> steps;
+  steps.reserve(12000);
   double worst = 0, lastMinuteTotal = 0;
   int lastMinuteSteps = 0, step = 0;
   for (auto _ : state) {
@@ -129,11 +132,16 @@ void BM_LiveFollowStep(benchmark::State& state) {
     const double ms = t.nsecsElapsed() / 1e6;
     state.SetIterationTime(ms / 1000);
     worst = std::max(worst, ms);
+    steps.push_back(ms);
     if (++step > 12000 - 1200) {
       lastMinuteTotal += ms;
       ++lastMinuteSteps;
     }
   }
+  // The worst single step on a shared machine is mostly the scheduler; the 99th percentile
+  // tells more about the chart.
+  std::sort(steps.begin(), steps.end());
+  state.counters["p99_ms"] = steps.empty() ? 0 : steps[steps.size() * 99 / 100];
   state.counters["worst_ms"] = worst;
   state.counters["last_minute_mean_ms"] = lastMinuteSteps ? lastMinuteTotal / lastMinuteSteps : 0;
   state.counters["points_per_curve"] = double(chart.store().size(0));
