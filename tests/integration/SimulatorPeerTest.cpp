@@ -1,0 +1,115 @@
+// The program against the flight-controller simulator on a real pseudo-terminal.
+#include <QComboBox>
+#include <QSerialPort>
+#include <QTest>
+#include <QToolButton>
+
+#include "GlyphStatus.h"
+#include "MainWindowFixture.h"
+#include "PidSpinBox.h"
+#include "PtyPair.h"
+#include "SimProcess.h"
+#include "Unit_set.h"
+#include "UplinkSend.h"
+
+namespace {
+
+class SimulatorPeer : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    m_savedTimeout = ACK_TIMEOUT.load();
+  }
+  void TearDown() override {
+    ACK_TIMEOUT = m_savedTimeout;
+    MainWindowFixture::TearDown();
+    sim.stop();
+  }
+  /// Starts the simulator and opens the program's link on it.
+  void connectTo(const QStringList& simOptions) {
+    ASSERT_TRUE(sim.start(simOptions)) << sim.stderrText().toStdString();
+    TForm_main* w = start();
+    w->cbb_comname->setEditText(sim.device());
+    w->cbb_baud->setEditText("115200");
+    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
+  }
+  bool logHas(const QString& line) const { return logLines().contains(line); }
+  int pidValue(int row, int term) const { return Form_set->spe_pid[row - 1][term]->value(); }
+
+  SimProcess sim;
+  int m_savedTimeout = 1000;
+};
+
+TEST_F(SimulatorPeer, LiveTelemetryReachesTheRecordAndTheStatusBar) {
+  connectTo({});
+  TForm_main* w = window.get();
+  ASSERT_TRUE(waitUntil([&] { return w->state().tele.PLANE_VOTAGE > 10.0f; }, 5000));
+  const float yaw = w->state().tele.ANGLE_Z;
+  const int32_t rx = w->RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES > rx + 2000; }, 5000));
+  EXPECT_FALSE(w->DATA_ERROR());
+  EXPECT_TRUE(w->state().tele.FLY_ARMED);
+  EXPECT_GT(w->state().tele.ACC_Z, 0);
+  EXPECT_NE(w->state().tele.Gps_Data.Latitude, 0.0);
+  EXPECT_GT(w->state().tele.MOTO_PWM_1, 0);
+  EXPECT_NE(w->state().tele.ANGLE_Z, yaw) << "the craft turns slowly";
+  w->tim_listItems1Timer();
+  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));
+}
+
+TEST_F(SimulatorPeer, ReadRequestFillsThePidRowsAndAnUploadIsAcknowledged) {
+  connectTo({});
+  QTest::mouseClick(Form_set->btn_read_set, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return pidValue(1, 0) == 150; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return pidValue(11, 0) == 100; }, 5000));
+  EXPECT_EQ(pidValue(1, 2), 300);
+  EXPECT_EQ(pidValue(3, 0), 200);
+  EXPECT_EQ(pidValue(7, 1), 10);
+
+  Form_set->spe_pid[0][0]->setValue(321);     // row 1 P
+  Form_set->spe_pid[17][2]->setValue(65535);  // row 18 D
+  QTest::mouseClick(Form_set->btn_write_set, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("PID数据帧6发送成功！")); }, 10000))
+      << logLines().join('\n').toStdString();
+  for (int n = 1; n <= 6; ++n)
+    EXPECT_TRUE(logHas(QStringLiteral("PID数据帧%1发送成功！").arg(n))) << n;
+  EXPECT_FALSE(logHas(QStringLiteral("发送失败!")));
+
+  // The simulator stored the rows: reading them back shows the written values.
+  Form_set->spe_pid[0][0]->setValue(0);
+  QTest::mouseClick(Form_set->btn_read_set, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return pidValue(1, 0) == 321; }, 5000));
+  EXPECT_EQ(pidValue(18, 2), -1);  // read back signed
+}
+
+TEST_F(SimulatorPeer, DroppedAcknowledgementsGiveTheRetryLines) {
+  ACK_TIMEOUT = 150;
+  connectTo({"--ack-drop", "1"});
+  QTest::mouseClick(Form_set->btn_write_set, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));
+  QStringList expected = {QStringLiteral("发送PID数据帧1....")};
+  for (int a = 1; a <= 5; ++a) expected << QStringLiteral("等待校验数据超时，重试%1").arg(a);
+  expected << QStringLiteral("发送失败!");
+  const QStringList log = logLines();
+  EXPECT_EQ(log.mid(log.indexOf(expected[0])), expected);
+  EXPECT_FALSE(logHas(QStringLiteral("发送PID数据帧2....")));
+}
+
+TEST_F(SimulatorPeer, CorruptedAcknowledgementIsACheckError) {
+  ACK_TIMEOUT = 300;
+  connectTo({"--ack-corrupt", "1"});
+  QTest::mouseClick(Form_set->btn_write_set, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));
+  for (int a = 1; a <= 5; ++a) EXPECT_TRUE(logHas(QStringLiteral("校验出错，重试%1").arg(a))) << a;
+}
+
+TEST_F(SimulatorPeer, UnpluggedSimulatorClosesThePort) {
+  connectTo({"--unplug-after", "1"});
+  TForm_main* w = window.get();
+  ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 6000));
+  EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")));
+  EXPECT_TRUE(w->Link_OK());  // the user closes the link with the button
+}
+
+}  // namespace
