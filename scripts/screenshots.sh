@@ -16,6 +16,16 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
 docs=${ORVGS_DOCUMENTS:-$(mktemp -d)}
-DISPLAY=$display ORVGS_DOCUMENTS=$docs "$build/src/app/orvgs" -fast "$@" \
+# With the simulator attached the pages show live data.
+sim_args=()
+if [ -x "$build/tools/sim/orvgs-sim" ] && [ "${ORVGS_NO_SIM:-0}" != 1 ]; then
+  link=/tmp/orvgs-shots-$$
+  "$build/tools/sim/orvgs-sim" --link "$link" --mavlink >/dev/null 2>&1 &
+  sim=$!
+  trap 'kill $xvfb $sim 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+  sim_args=(--port "$link" --baud 115200)
+fi
+DISPLAY=$display ORVGS_DOCUMENTS=$docs "$build/src/app/orvgs" -fast "$@" "${sim_args[@]}" \
   --screenshot-tour "$out" "$settle"
 ls "$out"

@@ -1,11 +1,15 @@
 #include "ScreenshotTour.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 
 #include "PageControl.h"
 #include "Unit_main.h"
+#include "Unit_wave2.h"
+#include "Unit_wave3.h"
 
 namespace {
 struct Shot {
@@ -15,8 +19,23 @@ struct Shot {
 };
 }  // namespace
 
+namespace {
+/// Gives the pages that only plot on request something to show: a few timed curves and a
+/// roll-against-pitch plot.
+void prepareDemoPlots() {
+  const char* sources[] = {"Ang.rol", "Ang.pit", "Acc.x", "Gyr.z", "Pwm_out.1"};
+  for (int k = 0; k < 5; ++k) Form_wave3->cbb_wave[k]->setCurrentText(QLatin1String(sources[k]));
+  if (Form_wave3->RzButton_begin->text() == QStringLiteral("开始"))
+    Form_wave3->RzButton_beginClick();
+  Form_wave2->RzComboBox1->setCurrentText(QStringLiteral("Angle-ROL"));
+  Form_wave2->RzComboBox2->setCurrentText(QStringLiteral("Angle-PIT"));
+  Form_wave2->RzButton1Click();
+}
+}  // namespace
+
 void startScreenshotTour(TForm_main* w, const QString& outDir, int settleMs) {
   QDir().mkpath(outDir);
+  prepareDemoPlots();
   auto* shots = new QList<Shot>;
   PageControl* form = w->RzPageControl_form;
   PageControl* other = w->RzPageControl_otherfun;
