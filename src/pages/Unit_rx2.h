@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
-#include <QWidget>
 #include <QTextEdit>
+#include <QWidget>
 
 #include "PageHost.h"
 

@@ -16,34 +16,62 @@ float beF32(const uint8_t* p) {
 
 int downlinkPayloadNeeded(uint8_t fn) {
   switch (fn) {
-    case 0x01: return 13;
-    case 0x02: return 18;
-    case 0x03: return 20;
-    case 0x04: return 22;
-    case 0x05: return 4;
-    case 0x06: return 16;
-    case 0x10: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15: return 18;
-    case 0xF0: return 1;  // the reply kind decides how much more it needs
-    default: return 0;
+    case 0x01:
+      return 13;
+    case 0x02:
+      return 18;
+    case 0x03:
+      return 20;
+    case 0x04:
+      return 22;
+    case 0x05:
+      return 4;
+    case 0x06:
+      return 16;
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x15:
+      return 18;
+    case 0xF0:
+      return 1;  // the reply kind decides how much more it needs
+    default:
+      return 0;
   }
 }
 
 const char* downlinkName(uint8_t fn) {
   switch (fn) {
-    case 0x01: return "STATUS";
-    case 0x02: return "SENSER";
-    case 0x03: return "RCDATA";
-    case 0x04: return "GPSDATA";
-    case 0x05: return "POWER";
-    case 0x06: return "MOTO";
-    case 0x10: return "PID1";
-    case 0x11: return "PID2";
-    case 0x12: return "PID3";
-    case 0x13: return "PID4";
-    case 0x14: return "PID5";
-    case 0x15: return "PID6";
-    case 0xF0: return "REPLY";
-    default: return "";
+    case 0x01:
+      return "STATUS";
+    case 0x02:
+      return "SENSER";
+    case 0x03:
+      return "RCDATA";
+    case 0x04:
+      return "GPSDATA";
+    case 0x05:
+      return "POWER";
+    case 0x06:
+      return "MOTO";
+    case 0x10:
+      return "PID1";
+    case 0x11:
+      return "PID2";
+    case 0x12:
+      return "PID3";
+    case 0x13:
+      return "PID4";
+    case 0x14:
+      return "PID5";
+    case 0x15:
+      return "PID6";
+    case 0xF0:
+      return "REPLY";
+    default:
+      return "";
   }
 }
 
@@ -128,7 +156,7 @@ void FrameParser::decode(uint8_t fn, const uint8_t* p, int len) {
       break;
     }
     case 0x02: {
-      int32_t* dst[9] = {&t.ACC_X,  &t.ACC_Y,  &t.ACC_Z, &t.GYRO_X, &t.GYRO_Y,
+      int32_t* dst[9] = {&t.ACC_X,  &t.ACC_Y, &t.ACC_Z, &t.GYRO_X, &t.GYRO_Y,
                          &t.GYRO_Z, &t.MAG_X, &t.MAG_Y, &t.MAG_Z};
       for (int k = 0; k < 9; ++k) *dst[k] = beI16(p + 2 * k);
       m_hooks.csvTrigger(CsvTrigger::Senser);
@@ -175,7 +203,12 @@ void FrameParser::decode(uint8_t fn, const uint8_t* p, int len) {
       }
       break;
     }
-    case 0x10: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15: {
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x15: {
       int16_t v[9];
       for (int k = 0; k < 9; ++k) v[k] = beI16(p + 2 * k);
       m_hooks.pidFrame(fn - 0x10, v);

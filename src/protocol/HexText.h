@@ -6,7 +6,8 @@
 namespace orv {
 
 /// Bytes denoted by hexadecimal text: digits pair up from the start of each run of digits, a
-/// lone last digit of a run is one byte, every other byte only separates ("AB C DEF" → AB 0C DE 0F).
+/// lone last digit of a run is one byte, every other byte only separates ("AB C DEF" → AB 0C DE
+/// 0F).
 std::vector<uint8_t> HexTextToBytes(const std::string& text);
 /// Each byte as two uppercase hexadecimal digits, no separators.
 std::string bytesToHex(const uint8_t* data, size_t n);

@@ -27,7 +27,7 @@ class ParserHooks {
   /// A STATUS or SENSER frame was stored (the page decides whether a row is taken).
   virtual void csvTrigger(CsvTrigger /*which*/) {}
   /// Downlink PID frame n (0 … 5): P, I, D of rows 3n+1 … 3n+3, read back signed.
-  virtual void pidFrame(int /*n*/, const int16_t (& /*values*/)[9]) {}
+  virtual void pidFrame(int /*n*/, const int16_t (&/*values*/)[9]) {}
   /// The boot loader answered the handshake (state went from linking to linked).
   virtual void bootAnswered() {}
   /// Hardware text (12 bytes) and boot loader text (10 bytes) while linked.

@@ -9,8 +9,8 @@ struct T_Gps_Data {
   double Longitude = 0;  // degrees
   double Alt = 0;
   double Spd = 0;
-  int32_t Svn = 0;  // satellites
-  uint32_t Sta = 0; // fix state as sent
+  int32_t Svn = 0;   // satellites
+  uint32_t Sta = 0;  // fix state as sent
   double Hac = 0;
   double Vac = 0;
 };
