@@ -2,6 +2,15 @@
 // of every point in the same run. Goals: show-all of 20 curves × 1 M points under 10 ms a
 // frame; the live follow step (6 curves, a point per curve each millisecond, ten minutes)
 // under 5 ms at any history length.
+//
+// Show-all runs on two kinds of data. "Dense" is the worst case: fast sines and a sawtooth, so
+// that most pixel columns of most curves span nearly the whole plot height and the twenty
+// curves lie on top of each other. "Sensor" is what the flight controller streams: slow
+// oscillation and drift with a little noise, so each column's stroke is a few pixels tall.
+// The chart keeps each curve's column reduction until its points or the window change, so a
+// repeated frame ("Warm": an expose, the zoom rectangle, a refresh without new data) costs
+// less than a frame after new data ("Cold": one new point per curve, which also widens the
+// show-all window, so nothing can be reused).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "WaveChart.h"
@@ -24,20 +34,58 @@ constexpr int kWindow = 1500;
 
 QColor curveColor(int k) { return QColor::fromHsv((k * 37) % 360, 200, 255); }
 
+enum class Signal { Dense, Sensor };
+
+double denseValue(int k, int i) {
+  return 100 * std::sin(i * 0.0005 * (k + 1)) + (i % 97) * 0.1 + k;
+}
+
+// Twenty sensor-like curves: each its own level, amplitude and slow period, a random-walk
+// drift and noise of about half a percent of the amplitude.
+class SensorSignal {
+ public:
+  explicit SensorSignal(int k)
+      : m_k(k), m_rng(1000u + static_cast<unsigned>(k)), m_noise(-0.15, 0.15), m_step(0, 0.02) {}
+  double next(int i) {
+    m_drift += m_step(m_rng);
+    const double amplitude = 20 + 2 * m_k, period = 20000 + 7000 * m_k;
+    return (m_k - 10) * 15 + amplitude * std::sin(6.283185307 * i / period) + m_drift +
+           m_noise(m_rng);
+  }
+
+ private:
+  int m_k;
+  std::mt19937 m_rng;
+  std::uniform_real_distribution<double> m_noise;
+  std::normal_distribution<double> m_step;
+  double m_drift = 0;
+};
+
+WaveChart* makeChart(Signal signal) {
+  auto* c = new WaveChart;
+  c->resize(kWidth, kHeight);
+  for (int k = 0; k < WaveChart::kCurves; ++k) {
+    c->setCurveVisible(k, true);
+    c->setCurveColor(k, curveColor(k));
+    SensorSignal sensor(k);
+    for (int i = 0; i < kPoints; ++i)
+      c->store().appendPoint(k, i, signal == Signal::Dense ? denseValue(k, i) : sensor.next(i));
+  }
+  return c;
+}
+
 // Twenty curves of a million points each, built once for every benchmark of the program.
-WaveChart& bigChart() {
-  static WaveChart* chart = [] {
-    auto* c = new WaveChart;
-    c->resize(kWidth, kHeight);
-    for (int k = 0; k < WaveChart::kCurves; ++k) {
-      c->setCurveVisible(k, true);
-      c->setCurveColor(k, curveColor(k));
-      for (int i = 0; i < kPoints; ++i)
-        c->store().appendPoint(k, i, 100 * std::sin(i * 0.0005 * (k + 1)) + (i % 97) * 0.1 + k);
-    }
-    return c;
-  }();
-  return *chart;
+WaveChart& bigChart(Signal signal = Signal::Dense) {
+  static WaveChart* dense = makeChart(Signal::Dense);
+  if (signal == Signal::Dense) return *dense;
+  static WaveChart* sensor = makeChart(Signal::Sensor);
+  return *sensor;
+}
+
+double newestX(const WaveChart& chart) {
+  double x = 0;
+  chart.store().maxX(&x);
+  return x;
 }
 
 // What a chart without summaries does: map every point of every curve and draw one polyline
@@ -68,8 +116,29 @@ void naiveDraw(QImage& img, const WaveChart& chart, double x0, double x1) {
   }
 }
 
-void BM_ShowAll_Chart(benchmark::State& state) {
-  WaveChart& chart = bigChart();
+// New data, as it arrives: one more point on every curve.
+void appendOneEach(WaveChart& chart) {
+  orv::SampleStore& s = chart.store();
+  for (int k = 0; k < WaveChart::kCurves; ++k)
+    s.appendPoint(k, s.x(k, s.size(k) - 1) + 1, s.y(k, s.size(k) - 1));
+}
+
+// A frame after new data.
+void BM_ShowAll_ColdFrame(benchmark::State& state, Signal signal) {
+  WaveChart& chart = bigChart(signal);
+  chart.setBottomAutomatic(true);
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    appendOneEach(chart);
+    QPainter p(&img);
+    chart.paintChart(p, img.rect());
+  }
+  state.counters["points"] = double(chart.store().totalPoints());
+}
+
+// The same frame again with nothing changed.
+void BM_ShowAll_WarmFrame(benchmark::State& state, Signal signal) {
+  WaveChart& chart = bigChart(signal);
   chart.setBottomAutomatic(true);
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) {
@@ -78,32 +147,57 @@ void BM_ShowAll_Chart(benchmark::State& state) {
   }
   state.counters["points"] = double(chart.store().totalPoints());
 }
-BENCHMARK(BM_ShowAll_Chart)->Unit(benchmark::kMillisecond);
 
-void BM_ShowAll_NaivePolyline(benchmark::State& state) {
-  WaveChart& chart = bigChart();
+void BM_ShowAll_NaivePolyline(benchmark::State& state, Signal signal) {
+  WaveChart& chart = bigChart(signal);
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) naiveDraw(img, chart, 0, kPoints - 1);
 }
-BENCHMARK(BM_ShowAll_NaivePolyline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Process CPU time, so that any work the painter hands to its thread pool is counted too.
+BENCHMARK_CAPTURE(BM_ShowAll_ColdFrame, Dense, Signal::Dense)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_WarmFrame, Dense, Signal::Dense)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_NaivePolyline, Dense, Signal::Dense)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_ColdFrame, Sensor, Signal::Sensor)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_WarmFrame, Sensor, Signal::Sensor)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_NaivePolyline, Sensor, Signal::Sensor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+
+// The newest 1500 samples, each frame after new data (so never a repeated frame).
 void BM_NewestWindow_Chart(benchmark::State& state) {
   WaveChart& chart = bigChart();
-  chart.setBottomRange(kPoints - kWindow, kPoints);
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) {
+    appendOneEach(chart);
+    chart.setBottomRange(newestX(chart) - kWindow, newestX(chart));
     QPainter p(&img);
     chart.paintChart(p, img.rect());
   }
 }
-BENCHMARK(BM_NewestWindow_Chart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewestWindow_Chart)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_NewestWindow_NaivePolyline(benchmark::State& state) {
   WaveChart& chart = bigChart();
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
-  for (auto _ : state) naiveDraw(img, chart, kPoints - kWindow, kPoints);
+  for (auto _ : state) naiveDraw(img, chart, newestX(chart) - kWindow, newestX(chart));
 }
-BENCHMARK(BM_NewestWindow_NaivePolyline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NewestWindow_NaivePolyline)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 // Ten simulated minutes of six curves gaining a point every millisecond: each 50 ms follow step
 // appends 50 points per curve, moves the window onto the newest 1500 samples and draws.

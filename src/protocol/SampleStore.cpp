@@ -9,6 +9,7 @@ namespace orv {
 void SampleStore::appendPoint(int curve, double x, double y) {
   if (curve < 0 || curve >= kCurves || std::isnan(x)) return;
   Curve& c = m_curves[curve];
+  ++c.revision;
   const float fy = static_cast<float>(y);
   const size_t n = c.x.size();
   if (n == 0 || !(x < c.x.back())) {
@@ -89,10 +90,17 @@ void SampleStore::clearCurve(int curve) {
   c.y.clear();
   for (auto& l : c.levels) l.clear();
   c.levelCount = 0;
+  ++c.revision;
 }
 
 void SampleStore::swap(SampleStore& other) {
-  for (int k = 0; k < kCurves; ++k) std::swap(m_curves[k], other.m_curves[k]);
+  for (int k = 0; k < kCurves; ++k) {
+    Curve& a = m_curves[k];
+    Curve& b = other.m_curves[k];
+    std::swap(a, b);
+    // Both curves now hold points that their old revision did not describe.
+    a.revision = b.revision = std::max(a.revision, b.revision) + 1;
+  }
 }
 
 size_t SampleStore::totalPoints() const {
@@ -204,26 +212,54 @@ MinMax SampleStore::minMax(int curve, size_t begin, size_t end) const {
   return rangeMinMax(m_curves[curve], begin, end);
 }
 
+namespace {
+
+// Adds entries [begin, end) of a column, a contiguous run per block.
+template <typename T, int kShift>
+void addRun(const BlockColumn<T, kShift>& column, size_t begin, size_t end, MinMax* r) {
+  while (begin < end) {
+    const size_t stop = std::min(end, (begin | (column.kBlock - 1)) + 1);
+    const T* p = column.run(begin);
+    for (size_t i = 0, m = stop - begin; i < m; ++i) r->add(p[i]);
+    begin = stop;
+  }
+}
+
+void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+}  // namespace
+
 MinMax SampleStore::rangeMinMax(const Curve& c, size_t begin, size_t end) {
   MinMax r;
   end = std::min(end, c.x.size());
-  size_t i = begin;
-  while (i < end) {
-    const size_t group = span(0);
-    if ((i & (group - 1)) != 0 || end - i < group) {
-      // Loose points up to the next group boundary; a group never crosses a block.
-      const size_t stop = std::min(end, (i | (group - 1)) + 1);
-      const float* p = c.y.run(i);
-      for (size_t k = 0, m = stop - i; k < m; ++k) r.add(p[k]);
-      i = stop;
-      continue;
-    }
-    int l = 0;
-    while (l + 1 < c.levelCount && (i & (span(l + 1) - 1)) == 0 && i + span(l + 1) <= end) ++l;
-    r.add(c.levels[l][i >> (kFanShift * (l + 1))]);
-    i += span(l);
+  if (begin >= end) return r;
+  // The loose points before the first and after the last whole group, then the same on each
+  // level in turn: a level is read only where the next one up does not cover whole entries.
+  constexpr size_t kFan = size_t(1) << kFanShift;
+  size_t lo = (begin + kFan - 1) >> kFanShift, hi = end >> kFanShift;  // whole groups of 16
+  if (lo >= hi) {
+    addRun(c.y, begin, end, &r);
+    return r;
   }
-  return r;
+  addRun(c.y, begin, lo << kFanShift, &r);
+  addRun(c.y, hi << kFanShift, end, &r);
+  for (int l = 0;; ++l) {
+    const size_t up = (lo + kFan - 1) >> kFanShift, upEnd = hi >> kFanShift;
+    if (l + 1 >= c.levelCount || up >= upEnd) {
+      addRun(c.levels[l], lo, hi, &r);
+      return r;
+    }
+    addRun(c.levels[l], lo, up << kFanShift, &r);
+    addRun(c.levels[l], upEnd << kFanShift, hi, &r);
+    lo = up;
+    hi = upEnd;
+  }
 }
 
 void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
@@ -245,10 +281,25 @@ void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
   size_t b = lowerBoundFrom(c, x0, 0);
   const size_t last = upperBoundFrom(c, x1, b);
   // Snapping grain: the largest summary span that is at most an eighth of a column.
+  const size_t perColumn = (last - b) / static_cast<size_t>(columns);
   size_t grain = 1;
-  if (snap) {
-    const size_t perColumn = (last - b) / static_cast<size_t>(columns);
+  if (snap)
     for (int l = 0; l < c.levelCount && span(l) * 8 <= perColumn; ++l) grain = span(l);
+  if (perColumn >= 64 && b < n) {
+    // Far apart, the points at the column boundaries are cache (and TLB) misses, and each
+    // search below starts from the previous answer, so they would arrive one at a time. Ask
+    // for all of them first, from guesses that need no earlier answer.
+    const double xb = c.x[b];
+    for (int col = 1; col < columns; ++col) {
+      const double ahead = (x0 + col * dx - xb) * density;
+      if (!(ahead > 1)) continue;
+      const size_t g = b + static_cast<size_t>(std::min(ahead, double(last - b - 1)));
+      prefetch(c.x.run(g - 1));
+      prefetch(c.x.run(g));
+      const size_t half = grain / 2 + 1;
+      prefetch(c.y.run(g >= b + half ? g - half : b));
+      prefetch(c.y.run(std::min(g + half, last - 1)));
+    }
   }
   size_t exact = b;  // the previous boundary before snapping: its x is still in the cache
   for (int col = 0; col < columns; ++col) {

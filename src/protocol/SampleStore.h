@@ -96,6 +96,9 @@ class SampleStore : public PointSink {
   void swap(SampleStore& other);
 
   size_t size(int curve) const { return m_curves[curve].x.size(); }
+  /// Changes whenever the curve's points change (append, clear, swap) and never comes back to
+  /// an earlier value, so anything derived from the points can be kept while it stands.
+  uint64_t revision(int curve) const { return m_curves[curve].revision; }
   size_t totalPoints() const;
   double x(int curve, size_t i) const { return m_curves[curve].x[i]; }
   float y(int curve, size_t i) const { return m_curves[curve].y[i]; }
@@ -128,6 +131,7 @@ class SampleStore : public PointSink {
     BlockColumn<float, 12> y;
     BlockColumn<MinMax, 10> levels[kMaxLevels];
     int levelCount = 0;
+    uint64_t revision = 0;
   };
   static constexpr size_t span(int level) { return size_t(1) << (kFanShift * (level + 1)); }
   static void summarise(Curve& c, size_t i, float y);

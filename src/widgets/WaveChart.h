@@ -97,6 +97,9 @@ class WaveChart : public QWidget {
   QPoint pixelAt(double x, double y) const;
   /// The topmost visible curve drawn within a few pixels of `pixel`, or -1.
   int curveAt(const QPoint& pixel) const;
+  /// How many times a curve's points have been reduced to pixel columns. A curve is reduced
+  /// again only after its points, the x window or the plot width changed.
+  quint64 columnReductions() const { return m_reductions; }
 
   /// Moves the chart into a full-screen window of its own; Esc or its close button brings it
   /// back to where it was.
@@ -148,7 +151,10 @@ class WaveChart : public QWidget {
   bool dataXRange(double* lo, double* hi) const;
   QString legendText(int k) const;
   void drawAxes(QPainter& p, const Layout& l) const;
-  void drawCurve(QPainter& p, const Layout& l, int k);
+  void drawCurves(QPainter& p, const Layout& l, const QRect& clip);
+  const std::vector<orv::ColumnSpan>& columnsOf(const Layout& l, int k);
+  bool traceCurve(const Layout& l, int k);
+  void hideCoveredStrokes(const QRect& bounds, const bool* direct);
   void drawCurveAll(QPainter& p, const Layout& l, int k);
   void drawMarks(QPainter& p, const Layout& l, int k);
   void drawLegend(QPainter& p, const Layout& l) const;
@@ -178,10 +184,29 @@ class WaveChart : public QWidget {
   QPoint m_dragStart, m_dragEnd;
 
   mutable Layout m_layout;
+  // A curve's pixel columns, kept until its points, the x window or the plot width change.
+  struct ColumnCache {
+    uint64_t revision = 0;
+    double x0 = 0, x1 = 0;
+    int columns = -1;
+    std::vector<orv::ColumnSpan> spans;
+  };
+  ColumnCache m_columns[kCurves];
+  quint64 m_reductions = 0;
+  // What a curve puts on the picture: its min–max strokes, the lines that join strokes that
+  // are not neighbours, and the parts of the strokes that no later curve covers.
+  struct StrokePiece {
+    int x, top, bottom;
+  };
+  struct CurveInk {
+    std::vector<QLine> lines;
+    std::vector<QRect> strokes;
+    std::vector<StrokePiece> pieces;
+  };
   // Scratch reused between paints.
+  CurveInk m_ink[kCurves];
+  std::vector<quint64> m_cover;  // per pixel column of the plot, a bit per row already taken
   std::vector<orv::ColumnSpan> m_spans;
-  std::vector<QLine> m_lines;
-  std::vector<QRect> m_strokes;
   QPolygonF m_poly;
   QImage m_frame;  // the widget's picture, drawn off screen and blitted
   QPointer<ChartFullScreenHost> m_fullScreen;

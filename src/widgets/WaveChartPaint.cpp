@@ -1,7 +1,9 @@
 // Layout and drawing of WaveChart.
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtAlgorithms>
 #include <algorithm>
 #include <cmath>
 
@@ -49,38 +51,33 @@ QPointF clipToEdge(QPointF a, QPointF b, double edge) {
   return {edge, a.y() + t * (b.y() - a.y())};
 }
 
-// Fills the strokes straight into the pixels when the painter draws on a plain 32-bit image
-// without transformation: a one-pixel-wide rectangle costs the raster engine a span call per
-// row, which dominates a dense show-all picture. Anything else goes through the painter.
-void fillStrokes(QPainter& p, const std::vector<QRect>& strokes, const QColor& color,
-                 const QRect& clip) {
+// A grid line, dotted. The raster engine hands a call's one-pixel spans to its thread pool once
+// there are about a hundred of them, and waking the pool costs more than drawing all the dots:
+// short pieces (whole dot periods, so the dots stay where they were) are drawn right away.
+void drawGridLine(QPainter& p, QPoint a, QPoint b) {
+  constexpr int kPiece = 90;
+  if (a.y() == b.y()) {
+    for (int x = a.x(); x <= b.x(); x += kPiece)
+      p.drawLine(x, a.y(), std::min(x + kPiece - 1, b.x()), a.y());
+  } else {
+    for (int y = a.y(); y <= b.y(); y += kPiece)
+      p.drawLine(a.x(), y, a.x(), std::min(y + kPiece - 1, b.y()));
+  }
+}
+
+// The image behind the painter when strokes can be written straight into its pixels: a plain
+// 32-bit image, no transformation, opaque drawing. A one-pixel-wide rectangle costs the raster
+// engine a span call per row, which dominates a dense show-all picture.
+QImage* directTarget(QPainter& p) {
   QPaintDevice* dev = p.device();
-  QImage* img = dev && dev->devType() == QInternal::Image ? static_cast<QImage*>(dev) : nullptr;
-  const bool direct =
-      img && color.alpha() == 255 && p.deviceTransform().isIdentity() &&
+  if (!dev || dev->devType() != QInternal::Image) return nullptr;
+  auto* img = static_cast<QImage*>(dev);
+  const bool plain =
+      p.deviceTransform().isIdentity() && p.opacity() == 1.0 &&
       p.compositionMode() == QPainter::CompositionMode_SourceOver &&
       (img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32 ||
        img->format() == QImage::Format_ARGB32_Premultiplied);
-  if (!direct) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawRects(strokes.data(), static_cast<int>(strokes.size()));
-    p.setBrush(Qt::NoBrush);
-    return;
-  }
-  const QRect bounds = clip & img->rect();
-  const QRgb rgb = color.rgba();
-  uchar* bits = img->bits();
-  const qsizetype stride = img->bytesPerLine();
-  for (const QRect& r0 : strokes) {
-    const QRect r = r0 & bounds;
-    if (r.isEmpty()) continue;
-    uchar* row = bits + r.top() * stride + r.left() * 4;
-    for (int y = r.top(); y <= r.bottom(); ++y, row += stride) {
-      QRgb* px = reinterpret_cast<QRgb*>(row);
-      for (int x = 0; x < r.width(); ++x) px[x] = rgb;
-    }
-  }
+  return plain ? img : nullptr;
 }
 
 }  // namespace
@@ -196,14 +193,9 @@ void WaveChart::paintChart(QPainter& p, const QRect& r) {
   p.fillRect(r, m_background);
   drawAxes(p, l);
   p.save();
-  p.setClipRect(l.plot.adjusted(0, 0, 1, 1));
-  for (int k = 0; k < kCurves; ++k) {
-    if (!m_curves[k].visible || m_store.size(k) == 0) continue;
-    if (m_curves[k].drawAllPoints)
-      drawCurveAll(p, l, k);
-    else
-      drawCurve(p, l, k);
-  }
+  const QRect clip = l.plot.adjusted(0, 0, 1, 1);
+  p.setClipRect(clip);
+  drawCurves(p, l, clip);
   for (int k = 0; k < kCurves; ++k)
     if (m_curves[k].visible && m_curves[k].marks && m_store.size(k) > 0) drawMarks(p, l, k);
   p.restore();
@@ -232,7 +224,7 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
   for (double v : xt.values) {
     const int x = clampPixel(m.px(v));
     p.setPen(QPen(grid, 1, Qt::DotLine));
-    p.drawLine(x, l.plot.top(), x, l.plot.bottom());
+    drawGridLine(p, QPoint(x, l.plot.top()), QPoint(x, l.plot.bottom()));
     p.setPen(ink);
     const QString t = tickText(v, xt.decimals);
     p.drawText(QRect(x - 60, l.plot.bottom() + 4, 120, fm.height()), Qt::AlignHCenter, t);
@@ -241,7 +233,7 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
   for (double v : yt.values) {
     const int y = clampPixel(m.py(v));
     p.setPen(QPen(grid, 1, Qt::DotLine));
-    p.drawLine(l.plot.left(), y, l.plot.right(), y);
+    drawGridLine(p, QPoint(l.plot.left(), y), QPoint(l.plot.right(), y));
     p.setPen(ink);
     p.drawText(
         QRect(l.whole.left(), y - fm.height() / 2, l.plot.left() - l.whole.left() - 5, fm.height()),
@@ -252,26 +244,83 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
   p.drawRect(l.plot);
 }
 
-void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
+void WaveChart::drawCurves(QPainter& p, const Layout& l, const QRect& clip) {
+  QImage* img = directTarget(p);
+  // Every curve is traced first, so that strokes which a later curve paints over anyway can
+  // be left out: with many dense curves on top of each other that is most of their pixels.
+  bool traced[kCurves] = {}, direct[kCurves] = {};
+  for (int k = 0; k < kCurves; ++k) {
+    const WaveCurve& c = m_curves[k];
+    if (!c.visible || c.drawAllPoints || m_store.size(k) == 0) continue;
+    traced[k] = traceCurve(l, k);
+    direct[k] = traced[k] && img && c.color.alpha() == 255;
+  }
+  if (img) hideCoveredStrokes(clip & img->rect(), direct);
+  for (int k = 0; k < kCurves; ++k) {
+    const WaveCurve& c = m_curves[k];
+    if (!c.visible || m_store.size(k) == 0) continue;
+    if (c.drawAllPoints) {
+      drawCurveAll(p, l, k);
+      continue;
+    }
+    if (!traced[k]) continue;
+    // Lines and the painter's strokes go in curve order, so whatever a later curve draws still
+    // lies on top; a stroke piece left out is one that a later stroke would cover.
+    const CurveInk& ink = m_ink[k];
+    p.setPen(QPen(c.color, c.lineWidth));
+    p.drawLines(ink.lines.data(), static_cast<int>(ink.lines.size()));
+    if (!direct[k]) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(c.color);
+      p.drawRects(ink.strokes.data(), static_cast<int>(ink.strokes.size()));
+      p.setBrush(Qt::NoBrush);
+      continue;
+    }
+    const QRgb rgb = c.color.rgba();
+    uchar* bits = img->bits();
+    const qsizetype stride = img->bytesPerLine();
+    for (const StrokePiece& s : ink.pieces) {
+      uchar* row = bits + s.top * stride + s.x * 4;
+      for (int y = s.top; y <= s.bottom; ++y, row += stride) *reinterpret_cast<QRgb*>(row) = rgb;
+    }
+  }
+}
+
+const std::vector<orv::ColumnSpan>& WaveChart::columnsOf(const Layout& l, int k) {
+  ColumnCache& c = m_columns[k];
   const int w = l.plot.width();
-  if (w <= 0) return;
+  const uint64_t revision = m_store.revision(k);
+  if (c.columns != w || c.revision != revision || c.x0 != l.x0 || c.x1 != l.x1) {
+    m_store.columnSpans(k, l.x0, l.x1, w, &c.spans, true);
+    c.revision = revision;
+    c.x0 = l.x0;
+    c.x1 = l.x1;
+    c.columns = w;
+    ++m_reductions;
+  }
+  return c.spans;
+}
+
+bool WaveChart::traceCurve(const Layout& l, int k) {
+  const int w = l.plot.width();
+  std::vector<QLine>& lines = m_ink[k].lines;
+  std::vector<QRect>& strokes = m_ink[k].strokes;
+  lines.clear();
+  strokes.clear();
+  if (w <= 0) return false;
   const size_t n = m_store.size(k);
-  m_store.columnSpans(k, l.x0, l.x1, w, &m_spans, true);
+  const std::vector<orv::ColumnSpan>& spans = columnsOf(l, k);
   const Mapper m{double(l.plot.left()),
                  double(l.plot.bottom()),
                  w / (l.x1 - l.x0),
                  (l.plot.height() - 1) / (l.y1 - l.y0),
                  l.x0,
                  l.y0};
-  std::vector<QLine>& lines = m_lines;
-  std::vector<QRect>& strokes = m_strokes;
-  lines.clear();
-  strokes.clear();
   const int lw = m_curves[k].lineWidth;
 
   bool havePrev = false;
   QPoint prev;
-  const size_t first = m_spans.front().begin;
+  const size_t first = spans.front().begin;
   if (first > 0) {  // the line coming in from the point before the window
     QPointF a(m.px(m_store.x(k, first - 1)), m.py(m_store.y(k, first - 1)));
     if (std::isfinite(a.y())) {
@@ -285,7 +334,7 @@ void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
   }
   int prevStroke = -1;  // the previous column's stroke, while it is the column just left
   for (int c = 0; c < w; ++c) {
-    const orv::ColumnSpan& s = m_spans[c];
+    const orv::ColumnSpan& s = spans[c];
     if (s.empty()) continue;
     if (s.range.empty()) {  // nothing but NaN: a gap in the line
       havePrev = false;
@@ -315,7 +364,7 @@ void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
     prev = QPoint(x, std::isnan(s.last) ? bottom : clampPixel(m.py(s.last)));
     havePrev = true;
   }
-  const size_t after = m_spans.back().end;
+  const size_t after = spans.back().end;
   if (havePrev && after < n) {  // and the line leaving towards the point after it
     QPointF b(m.px(m_store.x(k, after)), m.py(m_store.y(k, after)));
     if (std::isfinite(b.y())) {
@@ -323,9 +372,47 @@ void WaveChart::drawCurve(QPainter& p, const Layout& l, int k) {
       lines.emplace_back(prev, QPoint(clampPixel(b.x()), clampPixel(b.y())));
     }
   }
-  p.setPen(QPen(m_curves[k].color, lw));
-  p.drawLines(lines.data(), static_cast<int>(lines.size()));
-  fillStrokes(p, strokes, m_curves[k].color, l.plot.adjusted(0, 0, 1, 1));
+  return true;
+}
+
+void WaveChart::hideCoveredStrokes(const QRect& bounds, const bool* direct) {
+  for (CurveInk& ink : m_ink) ink.pieces.clear();
+  if (bounds.isEmpty()) return;
+  // Front to back: the last curve keeps all of its strokes, each one before it only the rows
+  // of each pixel column that no later stroke has claimed.
+  const int words = (bounds.height() + 63) / 64;
+  m_cover.assign(static_cast<size_t>(bounds.width()) * words, 0);
+  constexpr quint64 kAll = ~quint64(0);
+  for (int k = kCurves - 1; k >= 0; --k) {
+    if (!direct[k]) continue;
+    std::vector<StrokePiece>& pieces = m_ink[k].pieces;
+    for (const QRect& stroke : m_ink[k].strokes) {
+      const QRect r = stroke & bounds;
+      if (r.isEmpty()) continue;
+      const int top = r.top() - bounds.top(), bottom = r.bottom() - bounds.top();
+      for (int x = r.left(); x <= r.right(); ++x) {
+        quint64* cover = &m_cover[static_cast<size_t>(x - bounds.left()) * words];
+        for (int w = top >> 6; w <= bottom >> 6; ++w) {
+          quint64 mask = kAll;
+          if (w == top >> 6) mask &= kAll << (top & 63);
+          if (w == bottom >> 6) mask &= kAll >> (63 - (bottom & 63));
+          quint64 open = mask & ~cover[w];
+          cover[w] |= mask;
+          while (open) {  // each run of open rows becomes a piece
+            const int first = qCountTrailingZeroBits(open);
+            const quint64 rest = ~(open >> first);
+            const int length = rest ? qCountTrailingZeroBits(rest) : 64 - first;
+            const int y0 = bounds.top() + w * 64 + first, y1 = y0 + length - 1;
+            if (!pieces.empty() && pieces.back().x == x && pieces.back().bottom + 1 == y0)
+              pieces.back().bottom = y1;
+            else
+              pieces.push_back({x, y0, y1});
+            open = first + length >= 64 ? 0 : open & (kAll << (first + length));
+          }
+        }
+      }
+    }
+  }
 }
 
 void WaveChart::drawCurveAll(QPainter& p, const Layout& l, int k) {

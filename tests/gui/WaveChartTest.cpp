@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
+#include <cstdlib>
 
 #include "WaveChart.h"
 
@@ -82,6 +84,82 @@ TEST_F(WaveChartPixels, WindowedLineRunsToBothEdges) {
   EXPECT_TRUE(redNear(img, chart.pixelAt(300, 300)));
   EXPECT_TRUE(redNear(img, QPoint(plot.right() - 1, chart.pixelAt(349, 349).y())));
   EXPECT_FALSE(redNear(img, chart.pixelAt(300, 900), 3));
+}
+
+TEST_F(WaveChartPixels, UnchangedCurvesAreNotReducedAgain) {
+  for (int k = 0; k < 3; ++k) {
+    chart.setCurveVisible(k, true);
+    for (int i = 0; i < 200000; ++i) chart.store().appendPoint(k, i, std::sin(i * 0.001) + k);
+  }
+  chart.setBottomRange(0, 300000);
+  chart.setLeftRange(-5, 5);
+  render();
+  const quint64 first = chart.columnReductions();
+  EXPECT_EQ(3u, first);
+  const int width = chart.plotRect().width();
+  render();                   // an expose or a refresh without new data
+  chart.setLeftRange(-4, 6);  // and another y scale on the same plot width
+  const QImage before = render();
+  ASSERT_EQ(width, chart.plotRect().width());
+  EXPECT_EQ(first, chart.columnReductions());
+
+  // New points: only their curve is reduced again, and the picture shows them.
+  for (int i = 200000; i < 250000; ++i) chart.store().appendPoint(0, i, -3.0);
+  const QImage after = render();
+  EXPECT_EQ(first + 1, chart.columnReductions());
+  const QPoint added = chart.pixelAt(225000, -3.0);
+  EXPECT_FALSE(redNear(before, added));
+  EXPECT_TRUE(redNear(after, added));
+
+  // A cleared curve disappears; a new window or width reduces every shown curve.
+  chart.store().clearCurve(0);
+  EXPECT_EQ(0, redCount(render()));
+  chart.setBottomRange(1000, 2000);
+  render();
+  EXPECT_EQ(first + 3, chart.columnReductions());
+  chart.resize(700, 400);
+  render();
+  EXPECT_EQ(first + 5, chart.columnReductions());
+}
+
+TEST_F(WaveChartPixels, OverlappingCurvesLookTheSameOnAnyImage) {
+  // Dense curves on top of each other: on a plain 32-bit image the strokes are written
+  // straight into the pixels, skipping what later curves cover; on any other image the
+  // painter draws everything in curve order. Both must show the same picture.
+  for (int k = 0; k < 8; ++k) {
+    chart.setCurveVisible(k, true);
+    chart.setCurveColor(k, QColor::fromHsv(k * 45, 255, 255));
+    chart.setCurveLineWidth(k, 1 + k % 3);
+    for (int i = 0; i < 100000; ++i)
+      chart.store().appendPoint(
+          k, i, i % 3000 == 17 ? NAN : std::sin(i * 0.003 * (k + 1)) + (i % 7) * 0.1);
+  }
+  chart.setCurveColor(2, QColor(255, 255, 255, 128));  // see-through strokes hide nothing
+  chart.setCurveDrawAllPoints(5, true);
+  chart.setBottomRange(0, 100000);
+  const QRect plot = chart.plotRect();
+  for (const auto& window : {std::pair<double, double>{0, 100000}, {50000, 50900}}) {
+    chart.setBottomRange(window.first, window.second);
+    const QImage direct = render();
+    QImage painted(chart.size(), QImage::Format_RGB888);
+    {
+      QPainter p(&painted);
+      chart.paintChart(p, painted.rect());
+    }
+    painted = painted.convertToFormat(QImage::Format_RGB32);
+    int differing = 0, topCurve = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+      for (int x = plot.left(); x <= plot.right(); ++x) {
+        const QColor a = direct.pixelColor(x, y), b = painted.pixelColor(x, y);
+        // Blending rounds differently on the two formats (the dotted grid, the see-through
+        // curve); a curve drawn in the wrong order would differ by far more.
+        differing += std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 ||
+                     std::abs(a.blue() - b.blue()) > 2;
+        topCurve += a.rgb() == chart.curve(7).color.rgb();
+      }
+    EXPECT_EQ(0, differing) << window.first;
+    EXPECT_GT(topCurve, plot.width()) << window.first;
+  }
 }
 
 TEST_F(WaveChartPixels, AppendingDoesNotRepaintButRefreshDoes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -58,9 +59,28 @@ TEST_F(SampleStoreRandom, RangeExtremesMatchBruteForce) {
   struct Case {
     size_t begin, end;
   } cases[] = {
-      {0, 0},   {0, 1},      {5, 6},       {0, 16},      {1, 17},          {15, 33},
-      {16, 32}, {255, 257},  {256, 4096},  {17, 70000},  {4095, 4097},     {65535, 131073},
-      {0, kN},  {1, kN - 1}, {123457, kN}, {kN - 3, kN}, {kN - 1, kN + 5}, {100, 100},
+      {0, 0},
+      {0, 1},
+      {5, 6},
+      {0, 16},
+      {1, 17},
+      {15, 33},
+      {16, 32},
+      {255, 257},
+      {256, 4096},
+      {17, 70000},
+      {4095, 4097},
+      {65535, 131073},
+      {0, kN},
+      {1, kN - 1},
+      {123457, kN},
+      {kN - 3, kN},
+      {kN - 1, kN + 5},
+      {100, 100},
+      // Runs of summaries that cross a block of the summary column.
+      {16344, 16424},
+      {16384 - 700, 16384 + 9},
+      {60000, 71000},
   };
   for (const Case& c : cases)
     expectSame(ref.minMax(c.begin, c.end), store.minMax(3, c.begin, c.end),
@@ -170,6 +190,42 @@ TEST(SampleStore, NanValuesStayOutOfTheExtremesAndNanXIsDropped) {
   MinMax m = store.minMax(1, 0, 40);
   EXPECT_EQ(0.0f, m.min);
   EXPECT_EQ(39.0f, m.max);
+}
+
+TEST(SampleStore, RevisionMovesOnEveryChangeOfACurveOnly) {
+  SampleStore store, other;
+  std::vector<uint64_t> seen{store.revision(2)};
+  auto changed = [&](const char* what) {
+    const uint64_t r = store.revision(2);
+    EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), r)) << what;
+    seen.push_back(r);
+  };
+  store.appendPoint(2, 1, 1);
+  changed("append");
+  store.appendPoint(2, 0.5, 1);
+  changed("insert");
+  const uint64_t five = store.revision(5);
+  std::vector<ColumnSpan> spans;
+  store.columnSpans(2, 0, 2, 10, &spans, true);
+  store.minMax(2, 0, 2);
+  store.appendPoint(2, NAN, 1);  // dropped
+  EXPECT_EQ(seen.back(), store.revision(2));
+  EXPECT_EQ(five, store.revision(5));
+  store.clearCurve(2);
+  changed("clearCurve");
+  store.appendPoint(2, 1, 1);  // the same points as once before, but a new revision
+  changed("append after clear");
+  store.clear();
+  changed("clear");
+  // Swapping with a store whose curve went through as many changes still moves both.
+  for (int i = 0; other.revision(2) < store.revision(2); ++i) other.appendPoint(2, i, i);
+  ASSERT_EQ(store.revision(2), other.revision(2));
+  const uint64_t otherBefore = other.revision(2);
+  const size_t otherSize = other.size(2);
+  store.swap(other);
+  changed("swap");
+  EXPECT_NE(otherBefore, other.revision(2));
+  EXPECT_EQ(otherSize, store.size(2));
 }
 
 TEST(SampleStore, ClearAndMaxXOverCurves) {
