@@ -4,14 +4,12 @@
 
 #include "Crc16.h"
 #include "Envelope.h"
+#include "Uplink.h"
 
 namespace orv::sim {
 
 namespace {
 
-constexpr uint8_t kFnCommand = 0x01;
-constexpr uint8_t kFnRequest = 0x02;
-constexpr uint8_t kFnRcData = 0x03;
 constexpr uint8_t kFnBoot = 0xF0;
 constexpr uint8_t kFnPacket = 0xFA;
 constexpr uint8_t kBootSync = 0x88;
@@ -230,7 +228,7 @@ void SimResponder::frame(uint8_t fn, const uint8_t* payload, size_t len, uint8_t
     const char* name = calibrationName(payload[0]);
     m_listener.log(name ? std::string("calibration: ") + name + " (" + hex2(payload[0]) + ")"
                         : "unknown command " + hex2(payload[0]));
-  } else if (fn == kFnRequest && len >= 1) {
+  } else if (fn == kFnReadRequest && len >= 1) {
     if (payload[0] != 0x01) {
       m_listener.log("unknown request " + hex2(payload[0]));
       return;
