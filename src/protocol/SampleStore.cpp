@@ -137,26 +137,35 @@ size_t SampleStore::upperBound(int curve, double v) const {
   return upperBoundFrom(m_curves[curve], v, 0);
 }
 
-size_t SampleStore::lowerBoundFrom(const Curve& c, double v, size_t from) {
-  const size_t n = c.x.size();
-  if (from >= n || !(c.x[from] < v)) return from;
-  // Gallop from `from`: columns are asked left to right, so the answer is usually close.
+namespace {
+
+/// First index at or after `from` whose x is not `before` the target, galloping from `from`:
+/// columns are asked left to right, so the answer is usually close.
+template <typename Column, typename Before>
+size_t gallopFrom(const Column& x, size_t n, size_t from, Before before) {
+  if (from >= n || !before(x[from])) return from;
   size_t lo = from, step = 1, hi = from + 1;
-  while (hi < n && c.x[hi] < v) {
+  while (hi < n && before(x[hi])) {
     lo = hi;
     step <<= 1;
     hi = lo + step;
   }
   if (hi > n) hi = n;
-  // Invariant: x[lo] < v, and hi == n or x[hi] >= v.
+  // Invariant: x[lo] is before the target, and hi == n or x[hi] is not.
   while (hi - lo > 1) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (c.x[mid] < v)
+    if (before(x[mid]))
       lo = mid;
     else
       hi = mid;
   }
   return hi;
+}
+
+}  // namespace
+
+size_t SampleStore::lowerBoundFrom(const Curve& c, double v, size_t from) {
+  return gallopFrom(c.x, c.x.size(), from, [v](double x) { return x < v; });
 }
 
 size_t SampleStore::lowerBoundNear(const Curve& c, double v, size_t from, size_t guess) {
@@ -189,23 +198,7 @@ size_t SampleStore::lowerBoundNear(const Curve& c, double v, size_t from, size_t
 }
 
 size_t SampleStore::upperBoundFrom(const Curve& c, double v, size_t from) {
-  const size_t n = c.x.size();
-  if (from >= n || c.x[from] > v) return from;
-  size_t lo = from, step = 1, hi = from + 1;
-  while (hi < n && !(c.x[hi] > v)) {
-    lo = hi;
-    step <<= 1;
-    hi = lo + step;
-  }
-  if (hi > n) hi = n;
-  while (hi - lo > 1) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (c.x[mid] > v)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  return hi;
+  return gallopFrom(c.x, c.x.size(), from, [v](double x) { return !(x > v); });
 }
 
 MinMax SampleStore::minMax(int curve, size_t begin, size_t end) const {

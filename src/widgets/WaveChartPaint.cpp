@@ -44,6 +44,17 @@ struct Mapper {
   double py(double y) const { return bottom - (y - y0) * sy; }
 };
 
+/// Value-to-pixel mapping of a layout's plot area.
+template <typename L>
+Mapper mapperFor(const L& l) {
+  return Mapper{double(l.plot.left()),
+                double(l.plot.bottom()),
+                l.plot.width() / (l.x1 - l.x0),
+                (l.plot.height() - 1) / (l.y1 - l.y0),
+                l.x0,
+                l.y0};
+}
+
 // Cuts the segment a → b at the vertical line x = edge, keeping the part on b's side.
 QPointF clipToEdge(QPointF a, QPointF b, double edge) {
   if (a.x() == b.x()) return a;
@@ -213,12 +224,7 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
   QColor grid = ink;
   grid.setAlpha(60);
   const QFontMetrics fm(font());
-  const Mapper m{double(l.plot.left()),
-                 double(l.plot.bottom()),
-                 l.plot.width() / (l.x1 - l.x0),
-                 (l.plot.height() - 1) / (l.y1 - l.y0),
-                 l.x0,
-                 l.y0};
+  const Mapper m = mapperFor(l);
 
   const orv::AxisTicks xt = orv::niceTicks(l.x0, l.x1, std::max(2, l.plot.width() / 90));
   for (double v : xt.values) {
@@ -310,12 +316,7 @@ bool WaveChart::traceCurve(const Layout& l, int k) {
   if (w <= 0) return false;
   const size_t n = m_store.size(k);
   const std::vector<orv::ColumnSpan>& spans = columnsOf(l, k);
-  const Mapper m{double(l.plot.left()),
-                 double(l.plot.bottom()),
-                 w / (l.x1 - l.x0),
-                 (l.plot.height() - 1) / (l.y1 - l.y0),
-                 l.x0,
-                 l.y0};
+  const Mapper m = mapperFor(l);
   const int lw = m_curves[k].lineWidth;
 
   bool havePrev = false;
@@ -420,12 +421,7 @@ void WaveChart::drawCurveAll(QPainter& p, const Layout& l, int k) {
   size_t from = m_store.lowerBound(k, l.x0), to = m_store.upperBound(k, l.x1);
   if (from > 0) --from;
   if (to < n) ++to;
-  const Mapper m{double(l.plot.left()),
-                 double(l.plot.bottom()),
-                 l.plot.width() / (l.x1 - l.x0),
-                 (l.plot.height() - 1) / (l.y1 - l.y0),
-                 l.x0,
-                 l.y0};
+  const Mapper m = mapperFor(l);
   p.setPen(QPen(m_curves[k].color, m_curves[k].lineWidth));
   QPolygonF& poly = m_poly;
   poly.clear();
@@ -460,12 +456,7 @@ void WaveChart::drawCurveAll(QPainter& p, const Layout& l, int k) {
 void WaveChart::drawMarks(QPainter& p, const Layout& l, int k) {
   const int w = l.plot.width();
   m_store.columnSpans(k, l.x0, l.x1, w, &m_spans);
-  const Mapper m{double(l.plot.left()),
-                 double(l.plot.bottom()),
-                 w / (l.x1 - l.x0),
-                 (l.plot.height() - 1) / (l.y1 - l.y0),
-                 l.x0,
-                 l.y0};
+  const Mapper m = mapperFor(l);
   const QFontMetrics fm(font());
   for (int slot = 0; slot < w; slot += kMarkSpacing) {
     for (int c = slot; c < std::min(w, slot + kMarkSpacing); ++c) {
