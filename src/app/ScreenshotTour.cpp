@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "MainWindow.h"
 #include "PageControl.h"
-#include "Unit_main.h"
-#include "Unit_wave2.h"
-#include "Unit_wave3.h"
+#include "TimedWavePage.h"
+#include "XYWavePage.h"
 
 namespace {
 struct Shot {
@@ -33,7 +33,7 @@ void prepareDemoPlots() {
 }
 }  // namespace
 
-void startScreenshotTour(TForm_main* w, const QString& outDir, int settleMs) {
+void startScreenshotTour(MainWindow* w, const QString& outDir, int settleMs) {
   QDir().mkpath(outDir);
   prepareDemoPlots();
   auto* shots = new QList<Shot>;

@@ -3,8 +3,8 @@
 #include <QFontDatabase>
 #include <cstdio>
 
+#include "MainWindow.h"
 #include "ScreenshotTour.h"
-#include "Unit_main.h"
 
 int main(int argc, char** argv) {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  TForm_main w(StartOptions::fromArguments(QApplication::arguments()));
+  MainWindow w(StartOptions::fromArguments(QApplication::arguments()));
   w.show();
   // Documentation aid: --screenshot-tour DIR [SETTLE_MS] pictures every tab and quits.
   const QStringList args = QApplication::arguments();

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "LinkServices.h"
 #include "ManualResetEvent.h"
-#include "Unit_fun.h"
 #include "Uplink.h"
 
 /// Where one PID frame stands in the latest upload.

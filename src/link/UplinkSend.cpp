@@ -1,6 +1,6 @@
 #include "UplinkSend.h"
 
-#include "Unit_fun.h"
+#include "LinkServices.h"
 #include "Uplink.h"
 
 std::atomic<int> ACK_TIMEOUT{1000};

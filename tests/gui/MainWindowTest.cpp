@@ -17,10 +17,10 @@
 
 namespace {
 
-using MainWindow = MainWindowFixture;
+using MainWindowTest = MainWindowFixture;
 
-TEST_F(MainWindow, CreatesEveryPageInItsTabSheet) {
-  TForm_main* w = start();
+TEST_F(MainWindowTest, CreatesEveryPageInItsTabSheet) {
+  MainWindow* w = start();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("ORVEX地面站v4"));
   EXPECT_EQ(w->size(), QSize(1200, 740));
   EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
@@ -56,9 +56,9 @@ TEST_F(MainWindow, CreatesEveryPageInItsTabSheet) {
             QStringLiteral("CAM"));
 }
 
-TEST_F(MainWindow, FirstStartCreatesTheDataFolderAndUsesDefaults) {
+TEST_F(MainWindowTest, FirstStartCreatesTheDataFolderAndUsesDefaults) {
   ASSERT_FALSE(QDir(dataDir()).exists());
-  TForm_main* w = start();
+  MainWindow* w = start();
   EXPECT_TRUE(QDir(dataDir()).exists());
   EXPECT_EQ(w->PROGRAM_DATA_FILE(), dataDir());
   EXPECT_EQ(w->cbb_baud->currentText(), "1200");  // missing key: index 0
@@ -100,8 +100,8 @@ TEST(StartOptions, OnlyAnExactFirstArgumentMeansFast) {
   EXPECT_EQ(o.baud, "250000");
 }
 
-TEST_F(MainWindow, TcpOrUdpLinkKindOpensNothing) {
-  TForm_main* w = start();
+TEST_F(MainWindowTest, TcpOrUdpLinkKindOpensNothing) {
+  MainWindow* w = start();
   for (int kind : {1, 2}) {
     w->rdg_linkmode->setItemIndex(kind);
     QTest::mouseClick(w->btn_link, Qt::LeftButton);
@@ -112,8 +112,8 @@ TEST_F(MainWindow, TcpOrUdpLinkKindOpensNothing) {
   EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(MainWindow, BannerHoldsEachLogLineForFiveSeconds) {
-  TForm_main* w = start();
+TEST_F(MainWindowTest, BannerHoldsEachLogLineForFiveSeconds) {
+  MainWindow* w = start();
   QTimer& t = w->tim_list[2];
   AddLog("first");
   EXPECT_EQ(w->RzMarqueeStatus1->caption(), "first");
@@ -132,12 +132,12 @@ TEST_F(MainWindow, BannerHoldsEachLogLineForFiveSeconds) {
   w->tim_listItems2Timer();  // five seconds after the second line
   EXPECT_FALSE(t.isActive());
   EXPECT_TRUE(w->RzMarqueeStatus1->scrolling());
-  EXPECT_EQ(w->RzMarqueeStatus1->caption(), TForm_main::bannerDefaultCaption());
+  EXPECT_EQ(w->RzMarqueeStatus1->caption(), MainWindow::bannerDefaultCaption());
   EXPECT_EQ(logLines().mid(4), (QStringList{"first", "second"}));
 }
 
-TEST_F(MainWindow, ClosingWritesMainSetWithTheCurrentValues) {
-  TForm_main* w = start();
+TEST_F(MainWindowTest, ClosingWritesMainSetWithTheCurrentValues) {
+  MainWindow* w = start();
   w->cbb_comname->setEditText("COM3");
   w->cbb_baud->setCurrentIndex(2);
   w->rdg_linkmode->setItemIndex(1);
@@ -160,7 +160,7 @@ TEST_F(MainWindow, ClosingWritesMainSetWithTheCurrentValues) {
             "[MAVLINK]\r\nEnable=1\r\n\r\n");
   // The next start reads them back; the flight-control switch starts off again.
   window.reset();
-  TForm_main* again = start();
+  MainWindow* again = start();
   EXPECT_EQ(again->cbb_comname->currentText(), "COM3");
   EXPECT_EQ(again->cbb_baud->currentText(), "9600");
   EXPECT_EQ(again->rdg_linkmode->itemIndex(), 1);
@@ -170,8 +170,8 @@ TEST_F(MainWindow, ClosingWritesMainSetWithTheCurrentValues) {
   EXPECT_FALSE(again->sSlider_flycontrol->isOn());
 }
 
-TEST_F(MainWindow, StatusStepShowsTelemetry) {
-  TForm_main* w = start();
+TEST_F(MainWindowTest, StatusStepShowsTelemetry) {
+  MainWindow* w = start();
   struct {
     float volts;
     const char* text;
@@ -187,8 +187,8 @@ TEST_F(MainWindow, StatusStepShowsTelemetry) {
   EXPECT_EQ(w->RzGlyphStatus_armed->imageIndex(), 5);
 }
 
-TEST_F(MainWindow, ProtocolSheetWithoutItsResourceSaysSoClearly) {
-  TForm_main* w = start();
+TEST_F(MainWindowTest, ProtocolSheetWithoutItsResourceSaysSoClearly) {
+  MainWindow* w = start();
   w->ExtractResAndRUN("EXCEL", "NOT_THERE", "x.xlsx", true, QString());
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("NOT_THERE"));

@@ -9,8 +9,8 @@
 #include "Envelope.h"
 #include "FakeHost.h"
 #include "FrameParser.h"
+#include "LinkServices.h"
 #include "PtyPair.h"
-#include "Unit_fun.h"
 
 /// The main window's side of the shared services: the port box names the pty, the log is a
 /// list of lines.

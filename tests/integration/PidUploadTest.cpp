@@ -3,9 +3,9 @@
 
 #include "AckGuard.h"
 #include "AckLinkFixture.h"
+#include "FcSettingsPage.h"
 #include "PidRowIndicator.h"
 #include "PidSpinBox.h"
-#include "Unit_set.h"
 #include "UplinkSend.h"
 
 namespace {
@@ -32,7 +32,7 @@ class PidUploadTest : public AckLinkFixture {
   void SetUp() override {
     AckLinkFixture::SetUp();
     m_savedTimeout = ACK_TIMEOUT.load();
-    page = std::make_unique<TForm_set>(host);
+    page = std::make_unique<FcSettingsPage>(host);
     hooks.onPidFrame = [this](int n, const int16_t(&v)[9]) { page->setPidFrameValues(n, v); };
   }
   void TearDown() override {
@@ -51,7 +51,7 @@ class PidUploadTest : public AckLinkFixture {
     for (int r = first; r <= last; ++r) EXPECT_EQ(dot(r)->state(), state) << "row " << r;
   }
 
-  std::unique_ptr<TForm_set> page;
+  std::unique_ptr<FcSettingsPage> page;
 
  private:
   int m_savedTimeout = 1000;

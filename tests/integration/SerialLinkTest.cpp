@@ -18,7 +18,7 @@ class SerialLink : public MainWindowFixture {
  protected:
   /// Starts the window and opens the link on the pty at the given rate.
   void openOn(PtyPair& pty, const QString& baud = "115200") {
-    TForm_main* w = window ? window.get() : start();
+    MainWindow* w = window ? window.get() : start();
     w->cbb_comname->setEditText(pty.slavePath());
     w->cbb_baud->setEditText(baud);
     QTest::mouseClick(w->btn_link, Qt::LeftButton);
@@ -37,7 +37,7 @@ TEST_F(SerialLink, OpensAtAnyIntegerRateAndShowsTheLinkInTheStatusBar) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   openOn(pty, "250000");
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
   EXPECT_EQ(w->btn_link->text(), QStringLiteral("断开连接"));
   EXPECT_FALSE(w->gpb_linkset->isEnabled());
@@ -52,7 +52,7 @@ TEST_F(SerialLink, OpensAtAnyIntegerRateAndShowsTheLinkInTheStatusBar) {
 
 TEST_F(SerialLink, RefusesABaudTextThatIsNoInteger) {
   PtyPair pty;
-  TForm_main* w = start();
+  MainWindow* w = start();
   for (const char* text : {"fast", "", "115200.5"}) {
     messages.clear();
     w->cbb_comname->setEditText(pty.slavePath());
@@ -66,7 +66,7 @@ TEST_F(SerialLink, RefusesABaudTextThatIsNoInteger) {
 }
 
 TEST_F(SerialLink, OpenFailureIsLoggedAndLeavesTheLinkClosed) {
-  TForm_main* w = start();
+  MainWindow* w = start();
   w->cbb_comname->setEditText("/dev/orvgs-no-such-port");
   QTest::mouseClick(w->btn_link, Qt::LeftButton);
   EXPECT_FALSE(w->Link_OK());
@@ -76,7 +76,7 @@ TEST_F(SerialLink, OpenFailureIsLoggedAndLeavesTheLinkClosed) {
 TEST_F(SerialLink, SendsHexAndTextAndCountsTheBytes) {
   PtyPair pty;
   openOn(pty);
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   const QByteArray text = "AA AF 01 01 01 5C";
   ASSERT_TRUE(SendHexText(text, true));
   EXPECT_EQ(pty.read(6, 2000), bytes({0xAA, 0xAF, 0x01, 0x01, 0x01, 0x5C}));
@@ -94,7 +94,7 @@ TEST_F(SerialLink, SendsHexAndTextAndCountsTheBytes) {
 }
 
 TEST_F(SerialLink, ClosedLinkFailsQuietlyExceptThroughSendHexText) {
-  TForm_main* w = start();
+  MainWindow* w = start();
   const int before = logLines().size();
   EXPECT_FALSE(LinkSend("abc"));
   EXPECT_EQ(logLines().size(), before);
@@ -106,7 +106,7 @@ TEST_F(SerialLink, ClosedLinkFailsQuietlyExceptThroughSendHexText) {
 TEST_F(SerialLink, WriteFailureClosesThePortButKeepsTheLinkFlag) {
   PtyPair pty;
   openOn(pty);
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   pty.closeMaster();  // the peer is gone; the next write fails
   EXPECT_FALSE(SendHexText("AA BB", true));
   EXPECT_EQ(logCount(kSendFailed), 2);  // once from the write, once from the hex sender
@@ -119,7 +119,7 @@ TEST_F(SerialLink, WriteFailureClosesThePortButKeepsTheLinkFlag) {
 TEST_F(SerialLink, VanishedPortClosesAtOnceAndReopensAfterTwoClicks) {
   auto pty = std::make_unique<PtyPair>();
   openOn(*pty);
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   pty->closeMaster();  // like pulling the USB cable: the port reports a resource error
   ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 3000));
   EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")))
@@ -138,7 +138,7 @@ TEST_F(SerialLink, VanishedPortClosesAtOnceAndReopensAfterTwoClicks) {
 
 TEST_F(SerialLink, ScanSelectsTheFirstPortThatOpens) {
   PtyPair pty;
-  TForm_main* w = start();
+  MainWindow* w = start();
   w->cbb_comname->clear();
   w->cbb_comname->addItems(
       {"/dev/orvgs-missing-1", "/dev/orvgs-missing-2", pty.slavePath(), "/dev/orvgs-missing-3"});
@@ -161,7 +161,7 @@ TEST_F(SerialLink, BytesWaitingBeforeTheOpenAreDropped) {
   pty.holdSlave();
   ASSERT_TRUE(pty.write("stale bytes"));
   openOn(pty);
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   const std::vector<uint8_t> power = orv::buildDownlink(0x05, {0x04, 0xB0, 0x00, 0x0C});
   ASSERT_TRUE(pty.write(QByteArray(reinterpret_cast<const char*>(power.data()), 9)));
   ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES >= 9; }));
@@ -173,7 +173,7 @@ TEST_F(SerialLink, BytesWaitingBeforeTheOpenAreDropped) {
 TEST_F(SerialLink, TelemetryReachesTheStatusBar) {
   PtyPair pty;
   openOn(pty);
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   const QByteArray status = bytes({0xAA, 0xAA, 0x01, 0x0D, 0x04, 0xD2, 0xFE, 0x0C, 0x46, 0x50, 0x05,
                                    0xDC, 0x00, 0x00, 0x30, 0x39, 0xA1, 0xC3});
   const QByteArray power = bytes({0xAA, 0xAA, 0x05, 0x04, 0x04, 0xB0, 0x00, 0x0C, 0x1D});
@@ -192,7 +192,7 @@ TEST_F(SerialLink, TelemetryReachesTheStatusBar) {
 TEST_F(SerialLink, LargeBurstsLoseNoFrame) {
   PtyPair pty;
   openOn(pty, "2000000");
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   // 3000 POWER frames in one go: far more than the reassembly buffer holds at once.
   QByteArray burst;
   for (int i = 0; i < 3000; ++i) {
@@ -210,7 +210,7 @@ TEST_F(SerialLink, LargeBurstsLoseNoFrame) {
 TEST_F(SerialLink, NothingIsReadWhileTcpIsSelected) {
   PtyPair pty;
   openOn(pty);
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   w->rdg_linkmode->setItemIndex(1);
   ASSERT_TRUE(pty.write("\xAA\xAA\x05\x04\x04\xB0\x00\x0C\x1D"));
   QTest::qWait(200);

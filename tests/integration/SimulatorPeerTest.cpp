@@ -4,12 +4,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "FcSettingsPage.h"
 #include "GlyphStatus.h"
 #include "MainWindowFixture.h"
 #include "PidSpinBox.h"
 #include "PtyPair.h"
 #include "SimProcess.h"
-#include "Unit_set.h"
 #include "UplinkSend.h"
 
 namespace {
@@ -28,7 +28,7 @@ class SimulatorPeer : public MainWindowFixture {
   /// Starts the simulator and opens the program's link on it.
   void connectTo(const QStringList& simOptions) {
     ASSERT_TRUE(sim.start(simOptions)) << sim.stderrText().toStdString();
-    TForm_main* w = start();
+    MainWindow* w = start();
     w->cbb_comname->setEditText(sim.device());
     w->cbb_baud->setEditText("115200");
     QTest::mouseClick(w->btn_link, Qt::LeftButton);
@@ -43,7 +43,7 @@ class SimulatorPeer : public MainWindowFixture {
 
 TEST_F(SimulatorPeer, LiveTelemetryReachesTheRecordAndTheStatusBar) {
   connectTo({});
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   ASSERT_TRUE(waitUntil([&] { return w->state().tele.PLANE_VOTAGE > 10.0f; }, 5000));
   const float yaw = w->state().tele.ANGLE_Z;
   const int32_t rx = w->RX_BYTES;
@@ -106,7 +106,7 @@ TEST_F(SimulatorPeer, CorruptedAcknowledgementIsACheckError) {
 
 TEST_F(SimulatorPeer, UnpluggedSimulatorClosesThePort) {
   connectTo({"--unplug-after", "1"});
-  TForm_main* w = window.get();
+  MainWindow* w = window.get();
   ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 6000));
   EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")));
   EXPECT_TRUE(w->Link_OK());  // the user closes the link with the button

@@ -16,7 +16,7 @@ using WorkerThreads = MainWindowFixture;
 
 TEST_F(WorkerThreads, FramesArriveWholeAndLogLinesInOrder) {
   PtyPair pty;
-  TForm_main* w = start();
+  MainWindow* w = start();
   w->cbb_comname->setEditText(pty.slavePath());
   w->cbb_baud->setEditText("921600");
   QTest::mouseClick(w->btn_link, Qt::LeftButton);
@@ -77,7 +77,7 @@ TEST_F(WorkerThreads, FramesArriveWholeAndLogLinesInOrder) {
 
 TEST_F(WorkerThreads, CancelledWorkerSendsAndLogsNothingMore) {
   PtyPair pty;
-  TForm_main* w = start();
+  MainWindow* w = start();
   w->cbb_comname->setEditText(pty.slavePath());
   QTest::mouseClick(w->btn_link, Qt::LeftButton);
   ASSERT_TRUE(w->Link_OK());

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "MainWindow.h"
 #include "QtPrinters.h"
 #include "UiMessages.h"
-#include "Unit_main.h"
 
 /// A main window on a fresh, temporary documents folder, with message boxes recorded
 /// instead of shown and extracted files recorded instead of opened.
@@ -29,8 +29,8 @@ class MainWindowFixture : public ::testing::Test {
     setMessageHandler(m_oldHandler);
   }
   /// Creates and shows the window (FormShow runs on the first show).
-  TForm_main* start(StartOptions options = fastOptions()) {
-    window = std::make_unique<TForm_main>(options);
+  MainWindow* start(StartOptions options = fastOptions()) {
+    window = std::make_unique<MainWindow>(options);
     window->setFileOpener([this](const QString& f, const QString& p) { opened << f + "|" + p; });
     window->show();
     return window.get();
@@ -46,7 +46,7 @@ class MainWindowFixture : public ::testing::Test {
   QString dataDir() const { return m_docs.path() + "/ORV_TC/"; }
 
   QTemporaryDir m_docs;
-  std::unique_ptr<TForm_main> window;
+  std::unique_ptr<MainWindow> window;
   QStringList messages;
   QStringList opened;
 

@@ -1,0 +1,342 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSerialPort>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QUrl>
+
+#include "CameraPage.h"
+#include "CsvRecordingPage.h"
+#include "DataWavePage.h"
+#include "FcSettingsPage.h"
+#include "FirmwarePage.h"
+#include "FlightControlPage.h"
+#include "HelpPage.h"
+#include "IniFile.h"
+#include "InstrumentPage.h"
+#include "Marquee.h"
+#include "MavlinkPage.h"
+#include "NumberFormat.h"
+#include "NumericEdit.h"
+#include "OnOffSlider.h"
+#include "PageControl.h"
+#include "PidUpload.h"
+#include "RadioGroup.h"
+#include "StatusLabel.h"
+#include "TerminalPage.h"
+#include "TimedWavePage.h"
+#include "UiMessages.h"
+#include "UserFramesPage.h"
+#include "XYWavePage.h"
+
+MainWindow* Form_main = nullptr;
+
+StartOptions StartOptions::fromArguments(const QStringList& args) {
+  StartOptions o;
+  // Only the first argument, compared exactly, means "-fast".
+  o.fast = args.size() > 1 && args[1] == QLatin1String("-fast");
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--port") && i + 1 < args.size())
+      o.port = args[++i];
+    else if (args[i] == QLatin1String("--baud") && i + 1 < args.size())
+      o.baud = args[++i];
+  }
+  return o;
+}
+
+QString MainWindow::makerWebUrl() { return QStringLiteral("https://www.orvex.example/"); }
+QString MainWindow::makerShopUrl() { return QStringLiteral("https://shop.orvex.example/"); }
+QString MainWindow::bannerDefaultCaption() {
+  return QStringLiteral("ORVEX地面站   更多资料->ORVEX官网:") + makerWebUrl();
+}
+
+MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_options(options),
+      m_parser(m_state.tele, *this) {
+  Form_main = this;
+  setObjectName("Form_main");
+  setWindowTitle(QStringLiteral("ORVEX地面站v4"));
+  m_link = new LinkServices(this, this);
+  setLinkServices(m_link);
+  connect(m_link->ComPort1, &QSerialPort::readyRead, this, &MainWindow::ComPort1RxChar);
+
+  // The data folder comes first: the pages read their settings while they are created.
+  QString path = GetSpecialFolderPath(CSIDL_PERSONAL) + QStringLiteral("/ORV_TC/");
+  QDir().mkpath(path);
+  m_state.PROGRAM_DATA_FILE = path;
+
+  loadImages();
+  buildUi();
+  CreatePages();
+  m_parser.DATA_ERROR = true;
+  m_parser.setAckChannel(&m_state.ack);
+  m_parser.setBootLink(&m_state.boot);
+  m_parser.setWaveFeed(&Form_wave->waveFeed());
+  // The acknowledgement event starts signalled and is reset at once.
+  m_state.ack.Event_GetCheck.set();
+  m_state.ack.Event_GetCheck.reset();
+
+  // Timer list: item 0 is the one-shot receive pump, item 1 the status step, item 2 the banner.
+  tim_list[0].setObjectName("tim_listItem0");
+  tim_list[0].setInterval(40);
+  tim_list[0].setTimerType(Qt::PreciseTimer);
+  tim_list[0].setSingleShot(true);
+  tim_list[1].setObjectName("tim_listItem1");
+  tim_list[1].setInterval(50);
+  tim_list[1].setTimerType(Qt::PreciseTimer);
+  tim_list[2].setObjectName("tim_listItem2");
+  tim_list[2].setInterval(5000);
+  connect(&tim_list[0], &QTimer::timeout, this, &MainWindow::tim_listItems0Timer);
+  connect(&tim_list[1], &QTimer::timeout, this, &MainWindow::tim_listItems1Timer);
+  connect(&tim_list[2], &QTimer::timeout, this, &MainWindow::tim_listItems2Timer);
+  tim_list[0].start();
+  tim_list[1].start();
+
+  m_opener = [](const QString& file, const QString& params) {
+    if (QFileInfo(file).isExecutable() && !file.endsWith(".xlsx") && !file.endsWith(".png")) {
+      QProcess::startDetached(file, QProcess::splitCommand(params), QFileInfo(file).absolutePath());
+    } else {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    }
+  };
+  resize(1200, 740);
+}
+
+MainWindow::~MainWindow() {
+  setLinkServices(nullptr);
+  if (Form_main == this) Form_main = nullptr;
+}
+
+void MainWindow::CreatePages() {
+  struct PageDef {
+    const char* sheet;
+    std::function<QWidget*(QWidget*)> create;
+  };
+  // Creation order: each page reads its settings file here.
+  const PageDef defs[] = {
+      {"TabSheet_rx1", [this](QWidget* p) { return Form_rx1 = new TerminalPage(*this, p); }},
+      {"TabSheet_rx2", [this](QWidget* p) { return Form_rx2 = new UserFramesPage(*this, p); }},
+      {"TabSheet_wave", [this](QWidget* p) { return Form_wave = new DataWavePage(*this, p); }},
+      {"TabSheet_wave2", [this](QWidget* p) { return Form_wave2 = new XYWavePage(*this, p); }},
+      {"TabSheet_wave3", [this](QWidget* p) { return Form_wave3 = new TimedWavePage(*this, p); }},
+      {"TabSheet_state", [this](QWidget* p) { return Form_state = new InstrumentPage(*this, p); }},
+      {"TabSheet_set", [this](QWidget* p) { return Form_set = new FcSettingsPage(*this, p); }},
+      {"TabSheet_excel",
+       [this](QWidget* p) { return Form_excel = new CsvRecordingPage(*this, p); }},
+      {"TabSheet_control",
+       [this](QWidget* p) { return Form_control = new FlightControlPage(*this, p); }},
+      {"TabSheet_binup", [this](QWidget* p) { return Form_binup = new FirmwarePage(*this, p); }},
+      {"TabSheet_help", [this](QWidget* p) { return Form_help = new HelpPage(*this, p); }},
+      {"TabSheet_mavlink", [this](QWidget* p) { return Form_mavlink = new MavlinkPage(*this, p); }},
+      {"TabSheet_cam", [this](QWidget* p) { return Form_cam = new CameraPage(*this, p); }},
+  };
+  for (const PageDef& d : defs) {
+    QWidget* sheet = findChild<QWidget*>(QLatin1String(d.sheet));
+    Q_ASSERT(sheet);
+    QWidget* page = d.create(sheet);
+    page->setWindowFlags(Qt::Widget);
+    sheet->layout()->addWidget(page);
+    page->show();
+    m_pages << page;
+  }
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!m_shown) {
+    m_shown = true;
+    FormShow();
+  }
+}
+
+void MainWindow::FormShow() {
+  LoadMainSet();
+  AddLog(QStringLiteral("欢迎使用ORVEX地面站！"));
+  AddLog(QStringLiteral("ORVEX官网：") + makerWebUrl());
+  AddLog(QStringLiteral("ORVEX淘宝店：") + makerShopUrl());
+  AddLog(QStringLiteral("ORVEX技术交流群：100200300"));
+  applyStartOptions();
+  // The splash window and the drop shadow are shown only without "-fast".
+}
+
+void MainWindow::applyStartOptions() {
+  if (m_options.port.isEmpty()) return;
+  rdg_linkmode->setItemIndex(0);
+  cbb_comname->setEditText(m_options.port);
+  if (!m_options.baud.isEmpty()) {
+    const int i = cbb_baud->findText(m_options.baud);
+    if (i >= 0) cbb_baud->setCurrentIndex(i);
+    cbb_baud->setEditText(m_options.baud);
+  }
+  if (!Link_OK()) btn_linkClick();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (m_closing) {
+    e->accept();
+    return;
+  }
+  bool canClose = true;
+  FormCloseQuery(this, canClose);
+  if (!canClose) {
+    e->ignore();
+    return;
+  }
+  m_closing = true;
+  int action = 0;
+  FormClose(this, action);
+  e->accept();
+}
+
+void MainWindow::FormCloseQuery(QObject* sender, bool& canClose) {
+  Q_UNUSED(sender);
+  SaveMainSet();
+  Form_rx1->FormCloseQuery(this, canClose);
+  Form_wave->FormCloseQuery(this, canClose);
+  Form_wave3->FormCloseQuery(this, canClose);
+  Form_set->FormCloseQuery(this, canClose);
+}
+
+void MainWindow::FormClose(QObject* sender, int& action) {
+  Q_UNUSED(sender);
+  Form_rx1->FormClose(this, action);
+  Form_excel->FormClose(this, action);
+  Form_control->FormClose(this, action);
+  Form_cam->FormClose(this, action);
+  // PID uploads end before the state they use goes away.
+  stopAllUploads();
+  for (QTimer& t : tim_list) t.stop();
+  if (RzTrayIcon_main) RzTrayIcon_main->hide();
+}
+
+void MainWindow::LoadMainSet() {
+  orv::IniFile ini((m_state.PROGRAM_DATA_FILE + "MainSet.INI").toStdString());
+  rdg_linkmode->setItemIndex(ini.readInteger("LINK", "Mode", 0));
+  cbb_comname->setEditText(QString::fromStdString(ini.readString("COM_SET", "COM_Name", "COM1")));
+  const int baud = ini.readInteger("COM_SET", "COM_Baud", 0);
+  cbb_baud->setCurrentIndex(baud);
+  if (baud < 0 || baud >= cbb_baud->count()) cbb_baud->setEditText(QString());
+  for (int k = 0; k < 4; ++k) {
+    const std::string key = "IP_" + std::to_string(k + 1);
+    nbe_tcp_ip[k]->setValue(ini.readInteger("TCP_SET", key, 255));
+    nbe_udp_ip[k]->setValue(ini.readInteger("UDP_SET", key, 255));
+  }
+  nbe_tcp_port->setValue(ini.readInteger("TCP_SET", "Port", 0));
+  nbe_udp_port->setValue(ini.readInteger("UDP_SET", "Port", 0));
+  sSlider_datasumcheck->setOn(ini.readBool("Data_Check", "Enable", true));
+  sSlider_mavlink->setOn(ini.readBool("MAVLINK", "Enable", false));
+}
+
+void MainWindow::SaveMainSet() {
+  orv::IniFile ini((m_state.PROGRAM_DATA_FILE + "MainSet.INI").toStdString());
+  auto rounded = [](NumericEdit* e) { return orv::roundHalfEven(e->value()); };
+  ini.writeInteger("LINK", "Mode", rdg_linkmode->itemIndex());
+  ini.writeString("COM_SET", "COM_Name", cbb_comname->currentText().toStdString());
+  // The item index of the typed text: a rate that is not in the list has none.
+  ini.writeInteger("COM_SET", "COM_Baud", cbb_baud->findText(cbb_baud->currentText()));
+  for (int k = 0; k < 4; ++k)
+    ini.writeInteger("TCP_SET", "IP_" + std::to_string(k + 1), rounded(nbe_tcp_ip[k]));
+  ini.writeInteger("TCP_SET", "Port", rounded(nbe_tcp_port));
+  for (int k = 0; k < 4; ++k)
+    ini.writeInteger("UDP_SET", "IP_" + std::to_string(k + 1), rounded(nbe_udp_ip[k]));
+  ini.writeInteger("UDP_SET", "Port", rounded(nbe_udp_port));
+  ini.writeBool("Data_Check", "Enable", sSlider_datasumcheck->isOn());
+  ini.writeBool("MAVLINK", "Enable", sSlider_mavlink->isOn());
+  std::string error;
+  if (!ini.save(&error))
+    AddLog(QStringLiteral("设置文件MainSet.INI保存失败：") + QString::fromStdString(error));
+}
+
+void MainWindow::ExtractResAndRUN(const QString& resType, const QString& resName,
+                                  const QString& resNewName, bool run, const QString& sParam) {
+  const QString res = QStringLiteral(":/embedded/%1/%2").arg(resType, resName);
+  QFile in(res);
+  if (!in.open(QIODevice::ReadOnly)) {
+    showMessage(this, MessageKind::Error,
+                QStringLiteral("程序中没有找到资源 %1/%2，无法生成文件“%3”。")
+                    .arg(resType, resName, resNewName));
+    return;
+  }
+  const QString target = m_state.PROGRAM_DATA_FILE + resNewName;
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit()) {
+    showMessage(this, MessageKind::Error,
+                QStringLiteral("无法写入文件“%1”：%2").arg(target, out.errorString()));
+    return;
+  }
+  if (resType == QLatin1String("EXEFILE"))
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeUser);
+  if (!run) return;
+  // Open it a second later, as the shell may still hold the file; no wait on the GUI thread.
+  QTimer::singleShot(1000, this, [this, target, sParam] {
+    if (QFileInfo::exists(target) && m_opener) m_opener(target, sParam);
+  });
+}
+
+void MainWindow::btn_linkClick() {
+  const QString mode = rdg_linkmode->selectedText();
+  if (!Link_OK() && mode == QLatin1String("COM")) {
+    m_link->Link_OK = ComOpen();
+  } else if (Link_OK() && mode == QLatin1String("COM")) {
+    m_link->Link_OK = !ComClose();
+  }
+  updateLinkControls();
+}
+
+void MainWindow::updateLinkControls() {
+  const bool open = Link_OK();
+  btn_link->setIcon(QIcon(sAlphaImageList_status.value(open ? 1 : 0)));
+  btn_link->setText(open ? QStringLiteral("断开连接") : QStringLiteral("打开连接"));
+  gpb_linkset->setEnabled(!open);
+  if (open) {
+    if (rdg_linkmode->selectedText() == QLatin1String("COM"))
+      RzLabel_linktype->setText("COM:" + cbb_comname->currentText() +
+                                "\rBAUD:" + cbb_baud->currentText());
+  } else {
+    RzLabel_linktype->setText(QStringLiteral("COM:#\rBAUD:#"));
+  }
+}
+
+void MainWindow::btn_comscanClick() { ComScan(); }
+
+void MainWindow::btn1Click() {
+  ExtractResAndRUN("EXCEL", "ORV_XIEYI", "ORV_XIEYI.xlsx", true, QString());
+}
+
+QString MainWindow::activeTabCaption() const {
+  return RzPageControl_form->tabText(RzPageControl_form->currentIndex());
+}
+bool MainWindow::sumCheckOn() const { return sSlider_datasumcheck->isOn(); }
+bool MainWindow::mavlinkOn() const { return sSlider_mavlink->isOn(); }
+bool MainWindow::flyControlOn() const { return sSlider_flycontrol->isOn(); }
+
+QString MainWindow::comNameText() const { return cbb_comname->currentText(); }
+QString MainWindow::baudText() const { return cbb_baud->currentText(); }
+int MainWindow::comNameCount() const { return cbb_comname->count(); }
+void MainWindow::selectComName(int index) { cbb_comname->setCurrentIndex(index); }
+void MainWindow::setComNameText(const QString& text) { cbb_comname->setEditText(text); }
+
+void MainWindow::appendLog(const QString& text) {
+  RzRichEdit_log->appendPlainText(text);
+  RzRichEdit_log->verticalScrollBar()->setValue(RzRichEdit_log->verticalScrollBar()->maximum());
+  RzMarqueeStatus1->setCaption(text);
+  tim_list[2].setInterval(1);
+  tim_list[2].start();
+}
+
+void MainWindow::reportError(const QString& text) { showMessage(this, MessageKind::Error, text); }

@@ -1,0 +1,180 @@
+#pragma once
+#include <QList>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "AppState.h"
+#include "FrameParser.h"
+#include "LinkServices.h"
+#include "PageHost.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QSystemTrayIcon;
+class QToolButton;
+class GlyphStatus;
+class Marquee;
+class NumericEdit;
+class OnOffSlider;
+class PageControl;
+class RadioGroup;
+class StatusLabel;
+
+/// How the program was started: "-fast" and the optional port to open at once.
+struct StartOptions {
+  bool fast = false;
+  QString port;  // fills the port box and opens the link after the settings are read
+  QString baud;  // fills the baud box (with port)
+  static StartOptions fromArguments(const QStringList& args);
+};
+
+/// The main window: borderless frame with its top bar, log panel, page control with every page,
+/// the program-settings page, the status bar, the serial link, the receive pump and the parser.
+class MainWindow : public QWidget, public PageHost, public LinkHost, public orv::ParserHooks {
+  Q_OBJECT
+ public:
+  explicit MainWindow(const StartOptions& options = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Life cycle.
+  void FormShow();
+  void FormCloseQuery(QObject* sender, bool& canClose);
+  void FormClose(QObject* sender, int& action);
+  void CreatePages();
+  void LoadMainSet();
+  void SaveMainSet();
+  void ExtractResAndRUN(const QString& resType, const QString& resName, const QString& resNewName,
+                        bool run, const QString& sParam) override;
+  /// Replaces what opens an extracted file (tests record instead of launching programs).
+  void setFileOpener(std::function<void(const QString& file, const QString& params)> opener) {
+    m_opener = std::move(opener);
+  }
+
+  // Handlers.
+  void btn_linkClick();
+  void btn_comscanClick();
+  void btn1Click();
+  void btn_clearClick();
+  void ComPort1RxChar();
+  void tim_listItems0Timer();
+  void tim_listItems1Timer();
+  void tim_listItems2Timer();
+  void ReadComData();
+
+  // PageHost.
+  AppState& state() override { return m_state; }
+  QString activeTabCaption() const override;
+  bool sumCheckOn() const override;
+  bool mavlinkOn() const override;
+  bool flyControlOn() const override;
+  void setLinkStateImage(int image) override;
+
+  // LinkHost.
+  QString comNameText() const override;
+  QString baudText() const override;
+  int comNameCount() const override;
+  void selectComName(int index) override;
+  void setComNameText(const QString& text) override;
+  void appendLog(const QString& text) override;
+  void reportError(const QString& text) override;
+
+  // ParserHooks.
+  void pidFrame(int n, const int16_t (&values)[9]) override;
+  void bootAnswered() override;
+  void bootBoardInfo(const uint8_t* chars, size_t n) override;
+  void bootBootInfo(const uint8_t* chars, size_t n) override;
+
+  // Fields.
+  bool Link_OK() const { return m_link->Link_OK; }
+  T_Link_Model Link_Model() const { return m_link->Link_Model; }
+  bool DATA_ERROR() const { return m_parser.DATA_ERROR; }
+  orv::FrameParser& parser() { return m_parser; }
+  LinkServices& link() { return *m_link; }
+  QString PROGRAM_DATA_FILE() const { return m_state.PROGRAM_DATA_FILE; }
+  int32_t RX_BYTES = 0;
+  int32_t LAST_RX_COUNT = 0;
+  QTimer tim_list[3];
+  QList<QPixmap> sAlphaImageList_status;
+
+  // Widgets (object names equal the member names).
+  QWidget* RzPanel_main = nullptr;
+  QWidget* RzStatusBar_top = nullptr;
+  QLabel* RzGlyphStatus1 = nullptr;
+  Marquee* RzMarqueeStatus1 = nullptr;
+  QToolButton* TRzToolButton_move = nullptr;
+  QToolButton* TRzToolButton_max = nullptr;
+  QToolButton* TRzToolButton_close = nullptr;
+  QWidget* RzSizePanel1 = nullptr;
+  QToolButton* RzSizePanel1_hotspot = nullptr;
+  QPlainTextEdit* RzRichEdit_log = nullptr;
+  QToolButton* RzToolButton1 = nullptr;
+  QToolButton* RzToolButton2 = nullptr;
+  PageControl* RzPageControl_form = nullptr;
+  PageControl* RzPageControl_otherfun = nullptr;
+  QWidget* TabSheet_config = nullptr;
+  QWidget* TabSheet_other = nullptr;
+  QGroupBox* gpb_linkset = nullptr;
+  RadioGroup* rdg_linkmode = nullptr;
+  QComboBox* cbb_comname = nullptr;
+  QComboBox* cbb_baud = nullptr;
+  QToolButton* btn_comscan = nullptr;
+  NumericEdit* nbe_tcp_ip[4] = {};
+  NumericEdit* nbe_tcp_port = nullptr;
+  NumericEdit* nbe_udp_ip[4] = {};
+  NumericEdit* nbe_udp_port = nullptr;
+  OnOffSlider* sSlider_datasumcheck = nullptr;
+  OnOffSlider* sSlider_mavlink = nullptr;
+  OnOffSlider* sSlider_flycontrol = nullptr;
+  QToolButton* btn1 = nullptr;
+  QToolButton* RzShapeButton_biglogo = nullptr;
+  QWidget* RzStatusBar1 = nullptr;
+  GlyphStatus* RzGlyphStatus_armed = nullptr;
+  GlyphStatus* RzGlyphStatus_votage = nullptr;
+  GlyphStatus* RzGlyphStatus8 = nullptr;
+  StatusLabel* RzLabel3 = nullptr;
+  QToolButton* btn_clear = nullptr;
+  GlyphStatus* RzGlyphStatus2 = nullptr;
+  QLabel* lbl_rxtx = nullptr;
+  GlyphStatus* RzGlyphStatus_dataerror = nullptr;
+  StatusLabel* RzLabel_rxtx = nullptr;
+  QLabel* lbl_linksta = nullptr;
+  StatusLabel* RzLabel_linktype = nullptr;
+  QToolButton* btn_link = nullptr;
+  QSystemTrayIcon* RzTrayIcon_main = nullptr;
+
+  static QString makerWebUrl();
+  static QString makerShopUrl();
+  static QString bannerDefaultCaption();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildUi();
+  QWidget* buildTopBar();
+  QWidget* buildStatusBar();
+  QWidget* buildLogPanel();
+  QWidget* buildConfigPage();
+  void loadImages();
+  void updateLinkControls();
+  void applyStartOptions();
+  Qt::Edges edgesAt(const QPoint& pos) const;
+
+  StartOptions m_options;
+  AppState m_state;
+  LinkServices* m_link = nullptr;
+  orv::FrameParser m_parser;
+  QList<QWidget*> m_pages;
+  bool m_shown = false;
+  bool m_closing = false;
+  QString m_banner;
+  std::function<void(const QString&, const QString&)> m_opener;
+};
+
+extern MainWindow* Form_main;

@@ -1,0 +1,121 @@
+// Receive pump, status step, clear button, banner timer and the parser's hooks of the main
+// window.
+#include <QScrollBar>
+#include <QSerialPort>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "AnsiCodec.h"
+#include "DataWavePage.h"
+#include "FcSettingsPage.h"
+#include "FirmwarePage.h"
+#include "GlyphStatus.h"
+#include "MainWindow.h"
+#include "Marquee.h"
+#include "MavlinkPage.h"
+#include "NumberFormat.h"
+#include "OnOffSlider.h"
+#include "RadioGroup.h"
+#include "StatusLabel.h"
+#include "TerminalPage.h"
+#include "TimedWavePage.h"
+#include "UserFramesPage.h"
+
+void MainWindow::ComPort1RxChar() {
+  if (!tim_list[0].isActive()) tim_list[0].start();
+}
+
+void MainWindow::tim_listItems0Timer() {
+  tim_list[0].stop();
+  if (rdg_linkmode->selectedText() == QLatin1String("COM")) ReadComData();
+}
+
+void MainWindow::ReadComData() {
+  QSerialPort* port = m_link->ComPort1;
+  if (!port->isOpen() || port->bytesAvailable() == 0) return;
+  // Everything that waits is read, however much piled up while the GUI was busy: the parser
+  // takes chunks of any size, so nothing is left behind in the queue.
+  const QByteArray chunk = port->readAll();
+  const int32_t n = static_cast<int32_t>(chunk.size());
+  RX_BYTES += n;
+  LAST_RX_COUNT = n;
+  m_parser.AnalyseFrames(reinterpret_cast<const uint8_t*>(chunk.constData()),
+                         static_cast<size_t>(chunk.size()));
+  if (sSlider_mavlink->isOn()) Form_mavlink->MAV_DATA_ANL(chunk);
+}
+
+namespace {
+/// Inserts pending text at the caret in one piece and scrolls to the end.
+void flushInto(QTextEdit* view, QByteArray& pending) {
+  if (!view || pending.isEmpty()) return;
+  QTextCursor c = view->textCursor();
+  c.insertText(orv::fromAnsi(pending));
+  pending.clear();
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+}
+}  // namespace
+
+void MainWindow::tim_listItems1Timer() {
+  RzGlyphStatus_dataerror->setImageIndex(m_parser.DATA_ERROR ? 6 : 7);
+  RzLabel_rxtx->setText(QStringLiteral("RX:%1\rTX:%2").arg(RX_BYTES).arg(m_link->TX_BYTES.load()));
+  RzGlyphStatus_votage->setCaption(
+      QString::fromStdString(orv::formatFixed(m_state.tele.PLANE_VOTAGE, 1)) + "V");
+  const bool armed = m_state.tele.FLY_ARMED;
+  RzGlyphStatus_armed->setImageIndex(armed ? 5 : 4);
+  RzGlyphStatus_armed->setCaption(armed ? QStringLiteral("解锁") : QStringLiteral("锁定"));
+  flushInto(Form_rx1->edt_rx1, m_state.RX1_TEXT);
+  if (!m_state.RX2_TEXT.isEmpty() || !m_state.DATASHOW_TEXT.isEmpty()) {
+    flushInto(Form_rx2->edt_rx2, m_state.RX2_TEXT);
+    flushInto(Form_rx2->edt_datashow, m_state.DATASHOW_TEXT);
+  }
+  Form_wave->followStep();
+  Form_wave3->followStep();
+}
+
+void MainWindow::btn_clearClick() {
+  RX_BYTES = 0;
+  m_link->TX_BYTES = 0;
+  LAST_RX_COUNT = 0;
+  Form_rx1->edt_rx1->clear();
+  Form_rx2->edt_rx2->clear();
+  Form_wave->clearWaves();
+  Form_wave3->clearWaves();
+}
+
+void MainWindow::tim_listItems2Timer() {
+  tim_list[2].stop();
+  if (tim_list[2].interval() == 1) {
+    // A log line stands still in the banner for five seconds.
+    RzMarqueeStatus1->setScrolling(false);
+    tim_list[2].setInterval(5000);
+    tim_list[2].start();
+  } else {
+    RzMarqueeStatus1->setCaption(bannerDefaultCaption());
+    RzMarqueeStatus1->setScrolling(true);
+  }
+}
+
+void MainWindow::setLinkStateImage(int image) { RzGlyphStatus2->setImageIndex(image); }
+
+void MainWindow::pidFrame(int n, const int16_t (&values)[9]) {
+  Form_set->setPidFrameValues(n, values);
+}
+
+void MainWindow::bootAnswered() {
+  SendHexText("BBBBBBBBBBBBBBBBBBBB", true);
+  AddLog(QStringLiteral("连接飞控成功!!!"));
+}
+
+void MainWindow::bootBoardInfo(const uint8_t* chars, size_t n) {
+  const QString text = QStringLiteral("硬件信息：") +
+                       orv::fromAnsi(reinterpret_cast<const char*>(chars), qsizetype(n));
+  Form_binup->showBoardInfo(text);
+  AddLog(text);
+}
+
+void MainWindow::bootBootInfo(const uint8_t* chars, size_t n) {
+  const QString text = QStringLiteral("BOOT信息：") +
+                       orv::fromAnsi(reinterpret_cast<const char*>(chars), qsizetype(n));
+  Form_binup->showBootInfo(text);
+  AddLog(text);
+}

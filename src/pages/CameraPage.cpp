@@ -1,0 +1,11 @@
+#include "CameraPage.h"
+
+#include <QBoxLayout>
+
+CameraPage* Form_cam = nullptr;
+
+CameraPage::CameraPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+  setObjectName("Form_cam");
+}
+
+void CameraPage::FormClose(QObject*, int&) {}

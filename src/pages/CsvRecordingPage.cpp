@@ -1,0 +1,12 @@
+#include "CsvRecordingPage.h"
+
+#include <QBoxLayout>
+
+CsvRecordingPage* Form_excel = nullptr;
+
+CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host) {
+  setObjectName("Form_excel");
+}
+
+void CsvRecordingPage::FormClose(QObject*, int&) {}

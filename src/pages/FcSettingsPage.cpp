@@ -1,0 +1,333 @@
+#include "FcSettingsPage.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "IniFile.h"
+#include "NumericEdit.h"
+#include "PidRowIndicator.h"
+#include "PidSpinBox.h"
+#include "UplinkSend.h"
+
+FcSettingsPage* Form_set = nullptr;
+
+namespace {
+
+constexpr const char* kPidNameFile = "PIDNAME.INI";
+constexpr const char* kPidSection = "PID";
+constexpr const char* kColumns[3] = {"p", "i", "d"};
+
+QString defaultPidName(int row) {
+  static const char* const kFirst[] = {"ROL", "PIT", "YAW", "ALT", "POS"};
+  return row <= 5 ? QString::fromLatin1(kFirst[row - 1]) : QStringLiteral("PID%1").arg(row);
+}
+
+QToolButton* iconButton(QWidget* parent, const char* name, const QString& caption,
+                        const char* icon) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(caption);
+  b->setIcon(QIcon(QString::fromLatin1(icon)));
+  b->setIconSize(QSize(60, 60));
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setAutoRaise(true);
+  return b;
+}
+
+QToolButton* arrowButton(QWidget* parent, const char* name, Qt::ArrowType arrow) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setArrowType(arrow);
+  b->setFixedSize(34, 34);
+  return b;
+}
+
+QLabel* centredLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+}  // namespace
+
+FcSettingsPage::FcSettingsPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+  setObjectName("Form_set");
+  m_uploader = new PidUploader(
+      m_host.state().ack, [this](int n) { return pidFrameValues(n); }, this);
+  connect(m_uploader, &PidUploader::frameStateChanged, this, &FcSettingsPage::onFrameState);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(buildCalibrationGroup(), 3);
+  top->addWidget(buildTrimGroup(), 2);
+  top->addWidget(buildFlightModeGroup(), 3);
+
+  auto* page = new QVBoxLayout(this);
+  page->addWidget(buildPidGroup());
+  page->addLayout(top);
+  page->addStretch(1);
+  page->addWidget(buildBottomBar());
+  FormCreate();
+}
+
+FcSettingsPage::~FcSettingsPage() {
+  if (Form_set == this) Form_set = nullptr;
+}
+
+QGroupBox* FcSettingsPage::buildPidGroup() {
+  auto* group = new QGroupBox(QStringLiteral("PID设置"), this);
+  auto* blocks = new QHBoxLayout(group);
+  for (int block = 0; block < 3; ++block) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    const char* const kTitles[3] = {"P", "I", "D"};
+    for (int c = 0; c < 3; ++c) grid->addWidget(centredLabel(kTitles[c], group), 0, 2 + c);
+    for (int i = 0; i < 6; ++i) {
+      const int row = block * 6 + i + 1;
+      const int k = row - 1;
+      grid->addWidget(centredLabel(QString::number(row), group), i + 1, 0);
+      edt[k] = new QLineEdit(group);
+      edt[k]->setObjectName(QStringLiteral("edt%1").arg(row));
+      edt[k]->setFixedWidth(64);
+      grid->addWidget(edt[k], i + 1, 1);
+      for (int c = 0; c < 3; ++c) {
+        spe_pid[k][c] = new PidSpinBox(group);
+        spe_pid[k][c]->setObjectName(QStringLiteral("spe_pid_%1_%2").arg(row).arg(kColumns[c]));
+        spe_pid[k][c]->setMinimumWidth(72);
+        grid->addWidget(spe_pid[k][c], i + 1, 2 + c);
+      }
+      ind_pid[k] = new PidRowIndicator(group);
+      ind_pid[k]->setObjectName(QStringLiteral("ind_pid_%1").arg(row));
+      grid->addWidget(ind_pid[k], i + 1, 5);
+    }
+    blocks->addLayout(grid);
+    if (block < 2) blocks->addSpacing(16);
+  }
+  return group;
+}
+
+QGroupBox* FcSettingsPage::buildCalibrationGroup() {
+  auto* group = new QGroupBox(QStringLiteral("传感器校准"), this);
+  auto* row = new QHBoxLayout(group);
+  btn_cal_gyr =
+      iconButton(group, "btn_cal_gyr", QStringLiteral("陀螺仪校准"), ":/icons/cal_gyr.svg");
+  btn_cal_acc =
+      iconButton(group, "btn_cal_acc", QStringLiteral("加速度校准"), ":/icons/cal_acc.svg");
+  btn_cal_mag = iconButton(group, "btn_cal_mag", QStringLiteral("罗盘校准"), ":/icons/cal_mag.svg");
+  btn_cal_bar =
+      iconButton(group, "btn_cal_bar", QStringLiteral("气压计校准"), ":/icons/cal_bar.svg");
+  for (QToolButton* b : {btn_cal_gyr, btn_cal_acc, btn_cal_mag, btn_cal_bar}) row->addWidget(b);
+  connect(btn_cal_gyr, &QToolButton::clicked, this, &FcSettingsPage::btn_cal_gyrClick);
+  connect(btn_cal_acc, &QToolButton::clicked, this, &FcSettingsPage::btn_cal_accClick);
+  connect(btn_cal_mag, &QToolButton::clicked, this, &FcSettingsPage::btn_cal_magClick);
+  connect(btn_cal_bar, &QToolButton::clicked, this, &FcSettingsPage::btn_cal_barClick);
+  return group;
+}
+
+QGroupBox* FcSettingsPage::buildTrimGroup() {
+  auto* group = new QGroupBox(QStringLiteral("姿态微调"), this);
+  auto* cross = new QGridLayout;
+  btn_angle_zero_pit_d = arrowButton(group, "btn_angle_zero_pit_d", Qt::UpArrow);
+  btn_angle_zero_pit_a = arrowButton(group, "btn_angle_zero_pit_a", Qt::DownArrow);
+  btn_angle_zero_rol_d = arrowButton(group, "btn_angle_zero_rol_d", Qt::LeftArrow);
+  btn_angle_zero_rol_a = arrowButton(group, "btn_angle_zero_rol_a", Qt::RightArrow);
+  cross->addWidget(btn_angle_zero_pit_d, 0, 1);
+  cross->addWidget(btn_angle_zero_rol_d, 1, 0);
+  cross->addWidget(btn_angle_zero_rol_a, 1, 2);
+  cross->addWidget(btn_angle_zero_pit_a, 2, 1);
+
+  auto* values = new QGridLayout;
+  nbe_angle_zero_rol = new NumericEdit(group);
+  nbe_angle_zero_rol->setObjectName("nbe_angle_zero_rol");
+  nbe_angle_zero_pit = new NumericEdit(group);
+  nbe_angle_zero_pit->setObjectName("nbe_angle_zero_pit");
+  for (NumericEdit* e : {nbe_angle_zero_rol, nbe_angle_zero_pit}) {
+    e->setDisplayFormat(QStringLiteral("0.00"));
+    e->setFixedWidth(72);
+  }
+  values->addWidget(new QLabel(QStringLiteral("ROL"), group), 0, 0);
+  values->addWidget(nbe_angle_zero_rol, 0, 1);
+  values->addWidget(new QLabel(QStringLiteral("PIT"), group), 1, 0);
+  values->addWidget(nbe_angle_zero_pit, 1, 1);
+
+  auto* row = new QHBoxLayout(group);
+  row->addLayout(cross);
+  row->addSpacing(12);
+  row->addLayout(values);
+  row->addStretch(1);
+  connect(btn_angle_zero_pit_a, &QToolButton::clicked, this,
+          &FcSettingsPage::btn_angle_zero_pit_aClick);
+  connect(btn_angle_zero_pit_d, &QToolButton::clicked, this,
+          &FcSettingsPage::btn_angle_zero_pit_dClick);
+  connect(btn_angle_zero_rol_a, &QToolButton::clicked, this,
+          &FcSettingsPage::btn_angle_zero_rol_aClick);
+  connect(btn_angle_zero_rol_d, &QToolButton::clicked, this,
+          &FcSettingsPage::btn_angle_zero_rol_dClick);
+  return group;
+}
+
+QGroupBox* FcSettingsPage::buildFlightModeGroup() {
+  // Shown for reference only: nothing reads, sends or stores these choices.
+  auto* group = new QGroupBox(QStringLiteral("飞行模式"), this);
+  auto* grid = new QGridLayout(group);
+  auto combo = [group](const char* name, const QStringList& items) {
+    auto* c = new QComboBox(group);
+    c->setObjectName(name);
+    c->addItems(items);
+    return c;
+  };
+  cbb_aux1_mode1 = combo("cbb_aux1_mode1", {});
+  cbb_aux1_mode2 = combo("cbb_aux1_mode2", {});
+  cbb_aux1_mode3 = combo("cbb_aux1_mode3", {});
+  cbb_aux2_fun = combo("cbb_aux2_fun", {QStringLiteral("无"), QStringLiteral("返航")});
+  cbb_aux3_fun = combo("cbb_aux3_fun", {QStringLiteral("无"), QStringLiteral("无头模式")});
+  const struct {
+    const char* channel;
+    const char* role;
+    const char* range;
+    QComboBox* box;
+  } rows[] = {
+      {"AUX1", "模式1", "PWM<1350", cbb_aux1_mode1}, {"", "模式2", "1350~1650", cbb_aux1_mode2},
+      {"", "模式3", "PWM>1650", cbb_aux1_mode3},     {"AUX2", "功能", "PWM>1650", cbb_aux2_fun},
+      {"AUX3", "功能", "PWM>1650", cbb_aux3_fun},
+  };
+  int r = 0;
+  for (const auto& row : rows) {
+    if (*row.channel) grid->addWidget(new QLabel(QString::fromUtf8(row.channel), group), r, 0);
+    grid->addWidget(new QLabel(QString::fromUtf8(row.role), group), r, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8(row.range), group), r, 2);
+    grid->addWidget(row.box, r, 3);
+    ++r;
+  }
+  grid->setColumnStretch(3, 1);
+  return group;
+}
+
+QWidget* FcSettingsPage::buildBottomBar() {
+  auto* bar = new QWidget(this);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  btn_write_set =
+      iconButton(bar, "btn_write_set", QStringLiteral("写入飞控"), ":/icons/pid_write.svg");
+  btn_read_set =
+      iconButton(bar, "btn_read_set", QStringLiteral("读取飞控"), ":/icons/pid_read.svg");
+  row->addStretch(1);
+  row->addWidget(btn_write_set);
+  row->addSpacing(24);
+  row->addWidget(btn_read_set);
+  row->addStretch(1);
+  connect(btn_write_set, &QToolButton::clicked, this, &FcSettingsPage::btn_write_setClick);
+  connect(btn_read_set, &QToolButton::clicked, this, &FcSettingsPage::btn_read_setClick);
+  return bar;
+}
+
+void FcSettingsPage::FormCreate() { LoadPidNames(); }
+
+void FcSettingsPage::FormCloseQuery(QObject*, bool&) { SavePidNames(); }
+
+QString FcSettingsPage::pidNameFile() const {
+  return m_host.state().PROGRAM_DATA_FILE + QLatin1String(kPidNameFile);
+}
+
+// Names are kept as UTF-8, so any name the user types comes back unchanged.
+void FcSettingsPage::LoadPidNames() {
+  const orv::IniFile ini(QFile::encodeName(pidNameFile()).toStdString());
+  for (int row = 1; row <= orv::kPidRows; ++row) {
+    const std::string key = "NAME" + std::to_string(row);
+    edt[row - 1]->setText(QString::fromStdString(
+        ini.readString(kPidSection, key, defaultPidName(row).toStdString())));
+  }
+}
+
+void FcSettingsPage::SavePidNames() {
+  orv::IniFile ini(QFile::encodeName(pidNameFile()).toStdString());
+  for (int row = 1; row <= orv::kPidRows; ++row)
+    ini.writeString(kPidSection, "NAME" + std::to_string(row), edt[row - 1]->text().toStdString());
+  ini.save();  // a folder that cannot be written keeps the old names; closing goes on
+}
+
+orv::PidFrameValues FcSettingsPage::pidFrameValues(int n) const {
+  orv::PidFrameValues v{};
+  if (n < 1 || n > orv::kPidFrames) return v;
+  for (int k = 0; k < orv::kPidValuesPerFrame; ++k)
+    v[k] = spe_pid[3 * (n - 1) + k / 3][k % 3]->value();
+  return v;
+}
+
+void FcSettingsPage::setPidFrameValues(int n, const int16_t (&values)[9]) {
+  if (n < 0 || n >= orv::kPidFrames) return;
+  for (int r = 0; r < 3; ++r) {
+    const int k = 3 * n + r;
+    std::array<int32_t, 3> readBack{};
+    for (int c = 0; c < 3; ++c) {
+      readBack[c] = values[3 * r + c];
+      spe_pid[k][c]->setValue(readBack[c]);
+    }
+    markReadBack(k, readBack);
+  }
+}
+
+void FcSettingsPage::markReadBack(int k, const std::array<int32_t, 3>& readBack) {
+  if (!m_written[k]) return;  // nothing written yet: nothing to compare with
+  QStringList diffs;
+  for (int c = 0; c < 3; ++c) {
+    const int32_t w = (*m_written[k])[c];
+    // Both travel as 16 bits: 65535 written reads back as −1 and is the same value.
+    if (orv::wireValue16(w) == orv::wireValue16(readBack[c])) continue;
+    diffs << QStringLiteral("%1 写入%2，读回%3")
+                 .arg(QChar(kColumns[c][0]).toUpper())
+                 .arg(w)
+                 .arg(readBack[c]);
+  }
+  ind_pid[k]->setMismatch(diffs.join(QStringLiteral("；")));
+}
+
+void FcSettingsPage::onFrameState(int n, PidFrameState state, const orv::PidFrameValues& values) {
+  for (int r = 0; r < 3; ++r) {
+    const int k = 3 * (n - 1) + r;
+    ind_pid[k]->setState(state);
+    if (state == PidFrameState::Acked) {
+      m_written[k] = std::array<int32_t, 3>{values[3 * r], values[3 * r + 1], values[3 * r + 2]};
+      ind_pid[k]->setMismatch({});
+    }
+  }
+}
+
+void FcSettingsPage::btn_write_setClick() { m_uploader->start(); }
+void FcSettingsPage::btn_read_setClick() { SendReadRequest(orv::kReadPidSet); }
+void FcSettingsPage::btn_cal_accClick() { SendCommand(orv::kCmdCalAcc); }
+void FcSettingsPage::btn_cal_gyrClick() { SendCommand(orv::kCmdCalGyr); }
+void FcSettingsPage::btn_cal_magClick() { SendCommand(orv::kCmdCalMag); }
+void FcSettingsPage::btn_cal_barClick() { SendCommand(orv::kCmdCalBar); }
+
+// The trim is kept in single precision, as the telemetry state holds it; only the page shows
+// it and nothing is sent. The shown text follows the field again at every click.
+void FcSettingsPage::btn_angle_zero_pit_aClick() {
+  float& f = m_host.state().tele.ANGLE_ZERO_PIT;
+  f = static_cast<float>(f + 0.1);
+  nbe_angle_zero_pit->setValue(f);
+}
+
+void FcSettingsPage::btn_angle_zero_pit_dClick() {
+  float& f = m_host.state().tele.ANGLE_ZERO_PIT;
+  f = static_cast<float>(f - 0.1);
+  nbe_angle_zero_pit->setValue(f);
+}
+
+void FcSettingsPage::btn_angle_zero_rol_aClick() {
+  float& f = m_host.state().tele.ANGLE_ZERO_ROL;
+  f = static_cast<float>(f + 0.1);
+  nbe_angle_zero_rol->setValue(f);
+}
+
+void FcSettingsPage::btn_angle_zero_rol_dClick() {
+  float& f = m_host.state().tele.ANGLE_ZERO_ROL;
+  f = static_cast<float>(f - 0.1);
+  nbe_angle_zero_rol->setValue(f);
+}

@@ -1,0 +1,91 @@
+#pragma once
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "PageHost.h"
+#include "PidUpload.h"
+#include "Uplink.h"
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QToolButton;
+class NumericEdit;
+class PidRowIndicator;
+class PidSpinBox;
+
+/// The "飞控设置" page: the eighteen PID rows and their names (kept in "PIDNAME.INI"), writing
+/// them to the flight controller with acknowledgement and reading them back, the four sensor
+/// calibrations and the level trim. It builds no frames itself.
+class FcSettingsPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FcSettingsPage(PageHost& host, QWidget* parent = nullptr);
+  ~FcSettingsPage() override;
+
+  /// Saves the row names; closing is never refused.
+  void FormCloseQuery(QObject* sender, bool& canClose);
+  /// Read-back of downlink PID frame n (0 … 5): P, I, D of rows 3n+1 … 3n+3, signed.
+  void setPidFrameValues(int n, const int16_t (&values)[9]);
+  /// P, I, D of the rows PID frame n (1 … 6) carries, as the boxes show them now.
+  orv::PidFrameValues pidFrameValues(int n) const;
+  PidUploader& uploader() { return *m_uploader; }
+
+  // Row k (1 … 18) is index k − 1: name edit edtK, spin edits spe_pid_K_p, _i, _d and the
+  // row's write-state dot ind_pid_K.
+  std::array<QLineEdit*, orv::kPidRows> edt{};
+  std::array<std::array<PidSpinBox*, 3>, orv::kPidRows> spe_pid{};
+  std::array<PidRowIndicator*, orv::kPidRows> ind_pid{};
+
+  QToolButton* btn_cal_gyr = nullptr;
+  QToolButton* btn_cal_acc = nullptr;
+  QToolButton* btn_cal_mag = nullptr;
+  QToolButton* btn_cal_bar = nullptr;
+  QToolButton* btn_angle_zero_pit_d = nullptr;
+  QToolButton* btn_angle_zero_pit_a = nullptr;
+  QToolButton* btn_angle_zero_rol_d = nullptr;
+  QToolButton* btn_angle_zero_rol_a = nullptr;
+  NumericEdit* nbe_angle_zero_rol = nullptr;
+  NumericEdit* nbe_angle_zero_pit = nullptr;
+  QComboBox* cbb_aux1_mode1 = nullptr;
+  QComboBox* cbb_aux1_mode2 = nullptr;
+  QComboBox* cbb_aux1_mode3 = nullptr;
+  QComboBox* cbb_aux2_fun = nullptr;
+  QComboBox* cbb_aux3_fun = nullptr;
+  QToolButton* btn_write_set = nullptr;
+  QToolButton* btn_read_set = nullptr;
+
+ private:
+  QGroupBox* buildPidGroup();
+  QGroupBox* buildCalibrationGroup();
+  QGroupBox* buildTrimGroup();
+  QGroupBox* buildFlightModeGroup();
+  QWidget* buildBottomBar();
+
+  void FormCreate();
+  void LoadPidNames();
+  void SavePidNames();
+  QString pidNameFile() const;
+
+  void btn_write_setClick();
+  void btn_read_setClick();
+  void btn_cal_accClick();
+  void btn_cal_gyrClick();
+  void btn_cal_magClick();
+  void btn_cal_barClick();
+  void btn_angle_zero_pit_aClick();
+  void btn_angle_zero_pit_dClick();
+  void btn_angle_zero_rol_aClick();
+  void btn_angle_zero_rol_dClick();
+
+  void onFrameState(int n, PidFrameState state, const orv::PidFrameValues& values);
+  void markReadBack(int row, const std::array<int32_t, 3>& readBack);
+
+  PageHost& m_host;
+  PidUploader* m_uploader = nullptr;
+  // P, I, D of each row as last confirmed by the flight controller.
+  std::array<std::optional<std::array<int32_t, 3>>, orv::kPidRows> m_written;
+};
+
+extern FcSettingsPage* Form_set;

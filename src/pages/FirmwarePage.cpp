@@ -1,0 +1,9 @@
+#include "FirmwarePage.h"
+
+#include <QBoxLayout>
+
+FirmwarePage* Form_binup = nullptr;
+
+FirmwarePage::FirmwarePage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+  setObjectName("Form_binup");
+}

@@ -1,0 +1,12 @@
+#include "FlightControlPage.h"
+
+#include <QBoxLayout>
+
+FlightControlPage* Form_control = nullptr;
+
+FlightControlPage::FlightControlPage(PageHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host) {
+  setObjectName("Form_control");
+}
+
+void FlightControlPage::FormClose(QObject*, int&) {}

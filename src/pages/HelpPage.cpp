@@ -1,0 +1,9 @@
+#include "HelpPage.h"
+
+#include <QBoxLayout>
+
+HelpPage* Form_help = nullptr;
+
+HelpPage::HelpPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+  setObjectName("Form_help");
+}

@@ -1,0 +1,9 @@
+#include "InstrumentPage.h"
+
+#include <QBoxLayout>
+
+InstrumentPage* Form_state = nullptr;
+
+InstrumentPage::InstrumentPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+  setObjectName("Form_state");
+}

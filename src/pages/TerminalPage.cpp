@@ -1,0 +1,18 @@
+#include "TerminalPage.h"
+
+#include <QBoxLayout>
+
+TerminalPage* Form_rx1 = nullptr;
+
+TerminalPage::TerminalPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+  setObjectName("Form_rx1");
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  edt_rx1 = new QTextEdit(this);
+  edt_rx1->setObjectName("edt_rx1");
+  lay->addWidget(edt_rx1);
+}
+
+void TerminalPage::FormCloseQuery(QObject*, bool& canClose) { canClose = canClose && true; }
+
+void TerminalPage::FormClose(QObject*, int&) {}
