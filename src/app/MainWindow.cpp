@@ -43,8 +43,6 @@
 #include "UserFramesPage.h"
 #include "XYWavePage.h"
 
-MainWindow* Form_main = nullptr;
-
 StartOptions StartOptions::fromArguments(const QStringList& args) {
   StartOptions o;
   // Only the first argument, compared exactly, means "-fast".
@@ -68,7 +66,6 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_options(options),
       m_parser(m_state.tele, *this) {
-  Form_main = this;
   setObjectName("Form_main");
   setWindowTitle(QStringLiteral("ORVEX地面站v4"));
   m_link = new LinkServices(this, this);
@@ -86,7 +83,8 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
   m_parser.DATA_ERROR = true;
   m_parser.setAckChannel(&m_state.ack);
   m_parser.setBootLink(&m_state.boot);
-  m_parser.setWaveFeed(&Form_wave->waveFeed());
+  m_parser.setWaveFeed(&m_dataWavePage->waveFeed());
+  m_timedWavePage->setMavlinkPage(m_mavlinkPage);
   // The acknowledgement event starts signalled and is reset at once.
   m_state.ack.Event_GetCheck.set();
   m_state.ack.Event_GetCheck.reset();
@@ -117,10 +115,7 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
   resize(1200, 740);
 }
 
-MainWindow::~MainWindow() {
-  setLinkServices(nullptr);
-  if (Form_main == this) Form_main = nullptr;
-}
+MainWindow::~MainWindow() { setLinkServices(nullptr); }
 
 void MainWindow::CreatePages() {
   struct PageDef {
@@ -129,21 +124,27 @@ void MainWindow::CreatePages() {
   };
   // Creation order: each page reads its settings file here.
   const PageDef defs[] = {
-      {"TabSheet_rx1", [this](QWidget* p) { return Form_rx1 = new TerminalPage(*this, p); }},
-      {"TabSheet_rx2", [this](QWidget* p) { return Form_rx2 = new UserFramesPage(*this, p); }},
-      {"TabSheet_wave", [this](QWidget* p) { return Form_wave = new DataWavePage(*this, p); }},
-      {"TabSheet_wave2", [this](QWidget* p) { return Form_wave2 = new XYWavePage(*this, p); }},
-      {"TabSheet_wave3", [this](QWidget* p) { return Form_wave3 = new TimedWavePage(*this, p); }},
-      {"TabSheet_state", [this](QWidget* p) { return Form_state = new InstrumentPage(*this, p); }},
-      {"TabSheet_set", [this](QWidget* p) { return Form_set = new FcSettingsPage(*this, p); }},
+      {"TabSheet_rx1", [this](QWidget* p) { return m_terminalPage = new TerminalPage(*this, p); }},
+      {"TabSheet_rx2",
+       [this](QWidget* p) { return m_userFramesPage = new UserFramesPage(*this, p); }},
+      {"TabSheet_wave", [this](QWidget* p) { return m_dataWavePage = new DataWavePage(*this, p); }},
+      {"TabSheet_wave2", [this](QWidget* p) { return m_xyWavePage = new XYWavePage(*this, p); }},
+      {"TabSheet_wave3",
+       [this](QWidget* p) { return m_timedWavePage = new TimedWavePage(*this, p); }},
+      {"TabSheet_state",
+       [this](QWidget* p) { return m_instrumentPage = new InstrumentPage(*this, p); }},
+      {"TabSheet_set",
+       [this](QWidget* p) { return m_fcSettingsPage = new FcSettingsPage(*this, p); }},
       {"TabSheet_excel",
-       [this](QWidget* p) { return Form_excel = new CsvRecordingPage(*this, p); }},
+       [this](QWidget* p) { return m_csvRecordingPage = new CsvRecordingPage(*this, p); }},
       {"TabSheet_control",
-       [this](QWidget* p) { return Form_control = new FlightControlPage(*this, p); }},
-      {"TabSheet_binup", [this](QWidget* p) { return Form_binup = new FirmwarePage(*this, p); }},
-      {"TabSheet_help", [this](QWidget* p) { return Form_help = new HelpPage(*this, p); }},
-      {"TabSheet_mavlink", [this](QWidget* p) { return Form_mavlink = new MavlinkPage(*this, p); }},
-      {"TabSheet_cam", [this](QWidget* p) { return Form_cam = new CameraPage(*this, p); }},
+       [this](QWidget* p) { return m_flightControlPage = new FlightControlPage(*this, p); }},
+      {"TabSheet_binup",
+       [this](QWidget* p) { return m_firmwarePage = new FirmwarePage(*this, p); }},
+      {"TabSheet_help", [this](QWidget* p) { return m_helpPage = new HelpPage(*this, p); }},
+      {"TabSheet_mavlink",
+       [this](QWidget* p) { return m_mavlinkPage = new MavlinkPage(*this, p); }},
+      {"TabSheet_cam", [this](QWidget* p) { return m_cameraPage = new CameraPage(*this, p); }},
   };
   for (const PageDef& d : defs) {
     QWidget* sheet = findChild<QWidget*>(QLatin1String(d.sheet));
@@ -206,18 +207,18 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 void MainWindow::FormCloseQuery(QObject* sender, bool& canClose) {
   Q_UNUSED(sender);
   SaveMainSet();
-  Form_rx1->FormCloseQuery(this, canClose);
-  Form_wave->FormCloseQuery(this, canClose);
-  Form_wave3->FormCloseQuery(this, canClose);
-  Form_set->FormCloseQuery(this, canClose);
+  m_terminalPage->FormCloseQuery(this, canClose);
+  m_dataWavePage->FormCloseQuery(this, canClose);
+  m_timedWavePage->FormCloseQuery(this, canClose);
+  m_fcSettingsPage->FormCloseQuery(this, canClose);
 }
 
 void MainWindow::FormClose(QObject* sender, int& action) {
   Q_UNUSED(sender);
-  Form_rx1->FormClose(this, action);
-  Form_excel->FormClose(this, action);
-  Form_control->FormClose(this, action);
-  Form_cam->FormClose(this, action);
+  m_terminalPage->FormClose(this, action);
+  m_csvRecordingPage->FormClose(this, action);
+  m_flightControlPage->FormClose(this, action);
+  m_cameraPage->FormClose(this, action);
   // PID uploads end before the state they use goes away.
   stopAllUploads();
   for (QTimer& t : tim_list) t.stop();

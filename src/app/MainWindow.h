@@ -10,6 +10,19 @@
 #include "LinkServices.h"
 #include "PageHost.h"
 
+class TerminalPage;
+class UserFramesPage;
+class DataWavePage;
+class XYWavePage;
+class TimedWavePage;
+class InstrumentPage;
+class FcSettingsPage;
+class CsvRecordingPage;
+class FlightControlPage;
+class FirmwarePage;
+class HelpPage;
+class MavlinkPage;
+class CameraPage;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -146,6 +159,21 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   QToolButton* btn_link = nullptr;
   QSystemTrayIcon* RzTrayIcon_main = nullptr;
 
+  // Pages (owned by their tab sheets, created by CreatePages).
+  TerminalPage* terminalPage() const { return m_terminalPage; }
+  UserFramesPage* userFramesPage() const { return m_userFramesPage; }
+  DataWavePage* dataWavePage() const { return m_dataWavePage; }
+  XYWavePage* xyWavePage() const { return m_xyWavePage; }
+  TimedWavePage* timedWavePage() const { return m_timedWavePage; }
+  InstrumentPage* instrumentPage() const { return m_instrumentPage; }
+  FcSettingsPage* fcSettingsPage() const { return m_fcSettingsPage; }
+  CsvRecordingPage* csvRecordingPage() const { return m_csvRecordingPage; }
+  FlightControlPage* flightControlPage() const { return m_flightControlPage; }
+  FirmwarePage* firmwarePage() const { return m_firmwarePage; }
+  HelpPage* helpPage() const { return m_helpPage; }
+  MavlinkPage* mavlinkPage() const { return m_mavlinkPage; }
+  CameraPage* cameraPage() const { return m_cameraPage; }
+
   static QString makerWebUrl();
   static QString makerShopUrl();
   static QString bannerDefaultCaption();
@@ -171,10 +199,21 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   LinkServices* m_link = nullptr;
   orv::FrameParser m_parser;
   QList<QWidget*> m_pages;
+  TerminalPage* m_terminalPage = nullptr;
+  UserFramesPage* m_userFramesPage = nullptr;
+  DataWavePage* m_dataWavePage = nullptr;
+  XYWavePage* m_xyWavePage = nullptr;
+  TimedWavePage* m_timedWavePage = nullptr;
+  InstrumentPage* m_instrumentPage = nullptr;
+  FcSettingsPage* m_fcSettingsPage = nullptr;
+  CsvRecordingPage* m_csvRecordingPage = nullptr;
+  FlightControlPage* m_flightControlPage = nullptr;
+  FirmwarePage* m_firmwarePage = nullptr;
+  HelpPage* m_helpPage = nullptr;
+  MavlinkPage* m_mavlinkPage = nullptr;
+  CameraPage* m_cameraPage = nullptr;
   bool m_shown = false;
   bool m_closing = false;
   QString m_banner;
   std::function<void(const QString&, const QString&)> m_opener;
 };
-
-extern MainWindow* Form_main;

@@ -41,7 +41,7 @@ void MainWindow::ReadComData() {
   LAST_RX_COUNT = n;
   m_parser.AnalyseFrames(reinterpret_cast<const uint8_t*>(chunk.constData()),
                          static_cast<size_t>(chunk.size()));
-  if (sSlider_mavlink->isOn()) Form_mavlink->MAV_DATA_ANL(chunk);
+  if (sSlider_mavlink->isOn()) m_mavlinkPage->MAV_DATA_ANL(chunk);
 }
 
 namespace {
@@ -63,23 +63,23 @@ void MainWindow::tim_listItems1Timer() {
   const bool armed = m_state.tele.FLY_ARMED;
   RzGlyphStatus_armed->setImageIndex(armed ? 5 : 4);
   RzGlyphStatus_armed->setCaption(armed ? QStringLiteral("解锁") : QStringLiteral("锁定"));
-  flushInto(Form_rx1->edt_rx1, m_state.RX1_TEXT);
+  flushInto(m_terminalPage->edt_rx1, m_state.RX1_TEXT);
   if (!m_state.RX2_TEXT.isEmpty() || !m_state.DATASHOW_TEXT.isEmpty()) {
-    flushInto(Form_rx2->edt_rx2, m_state.RX2_TEXT);
-    flushInto(Form_rx2->edt_datashow, m_state.DATASHOW_TEXT);
+    flushInto(m_userFramesPage->edt_rx2, m_state.RX2_TEXT);
+    flushInto(m_userFramesPage->edt_datashow, m_state.DATASHOW_TEXT);
   }
-  Form_wave->followStep();
-  Form_wave3->followStep();
+  m_dataWavePage->followStep();
+  m_timedWavePage->followStep();
 }
 
 void MainWindow::btn_clearClick() {
   RX_BYTES = 0;
   m_link->TX_BYTES = 0;
   LAST_RX_COUNT = 0;
-  Form_rx1->edt_rx1->clear();
-  Form_rx2->edt_rx2->clear();
-  Form_wave->clearWaves();
-  Form_wave3->clearWaves();
+  m_terminalPage->edt_rx1->clear();
+  m_userFramesPage->edt_rx2->clear();
+  m_dataWavePage->clearWaves();
+  m_timedWavePage->clearWaves();
 }
 
 void MainWindow::tim_listItems2Timer() {
@@ -98,7 +98,7 @@ void MainWindow::tim_listItems2Timer() {
 void MainWindow::setLinkStateImage(int image) { RzGlyphStatus2->setImageIndex(image); }
 
 void MainWindow::pidFrame(int n, const int16_t (&values)[9]) {
-  Form_set->setPidFrameValues(n, values);
+  m_fcSettingsPage->setPidFrameValues(n, values);
 }
 
 void MainWindow::bootAnswered() {
@@ -109,13 +109,13 @@ void MainWindow::bootAnswered() {
 void MainWindow::bootBoardInfo(const uint8_t* chars, size_t n) {
   const QString text = QStringLiteral("硬件信息：") +
                        orv::fromAnsi(reinterpret_cast<const char*>(chars), qsizetype(n));
-  Form_binup->showBoardInfo(text);
+  m_firmwarePage->showBoardInfo(text);
   AddLog(text);
 }
 
 void MainWindow::bootBootInfo(const uint8_t* chars, size_t n) {
   const QString text = QStringLiteral("BOOT信息：") +
                        orv::fromAnsi(reinterpret_cast<const char*>(chars), qsizetype(n));
-  Form_binup->showBootInfo(text);
+  m_firmwarePage->showBootInfo(text);
   AddLog(text);
 }

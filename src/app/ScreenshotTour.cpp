@@ -22,20 +22,21 @@ struct Shot {
 namespace {
 /// Gives the pages that only plot on request something to show: a few timed curves and a
 /// roll-against-pitch plot.
-void prepareDemoPlots() {
+void prepareDemoPlots(MainWindow& w) {
   const char* sources[] = {"Ang.rol", "Ang.pit", "Acc.x", "Gyr.z", "Pwm_out.1"};
-  for (int k = 0; k < 5; ++k) Form_wave3->cbb_wave[k]->setCurrentText(QLatin1String(sources[k]));
-  if (Form_wave3->RzButton_begin->text() == QStringLiteral("开始"))
-    Form_wave3->RzButton_beginClick();
-  Form_wave2->RzComboBox1->setCurrentText(QStringLiteral("Angle-ROL"));
-  Form_wave2->RzComboBox2->setCurrentText(QStringLiteral("Angle-PIT"));
-  Form_wave2->RzButton1Click();
+  for (int k = 0; k < 5; ++k)
+    w.timedWavePage()->cbb_wave[k]->setCurrentText(QLatin1String(sources[k]));
+  if (w.timedWavePage()->RzButton_begin->text() == QStringLiteral("开始"))
+    w.timedWavePage()->RzButton_beginClick();
+  w.xyWavePage()->RzComboBox1->setCurrentText(QStringLiteral("Angle-ROL"));
+  w.xyWavePage()->RzComboBox2->setCurrentText(QStringLiteral("Angle-PIT"));
+  w.xyWavePage()->RzButton1Click();
 }
 }  // namespace
 
 void startScreenshotTour(MainWindow* w, const QString& outDir, int settleMs) {
   QDir().mkpath(outDir);
-  prepareDemoPlots();
+  prepareDemoPlots(*w);
   auto* shots = new QList<Shot>;
   PageControl* form = w->RzPageControl_form;
   PageControl* other = w->RzPageControl_otherfun;

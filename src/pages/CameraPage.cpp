@@ -2,8 +2,6 @@
 
 #include <QBoxLayout>
 
-CameraPage* Form_cam = nullptr;
-
 CameraPage::CameraPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_cam");
 }

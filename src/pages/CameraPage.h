@@ -14,5 +14,3 @@ class CameraPage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern CameraPage* Form_cam;

@@ -2,8 +2,6 @@
 
 #include <QBoxLayout>
 
-CsvRecordingPage* Form_excel = nullptr;
-
 CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
     : QWidget(parent), m_host(host) {
   setObjectName("Form_excel");

@@ -14,5 +14,3 @@ class CsvRecordingPage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern CsvRecordingPage* Form_excel;

@@ -4,8 +4,6 @@
 
 #include "DataWaveSettingsDialog.h"
 
-DataWavePage* Form_wave = nullptr;
-
 namespace {
 
 const char* const kFlyTitles[20] = {

@@ -34,5 +34,3 @@ class DataWavePage : public WavePage {
  private:
   orv::WaveFeed m_feed;
 };
-
-extern DataWavePage* Form_wave;

@@ -16,8 +16,6 @@
 #include "PidSpinBox.h"
 #include "UplinkSend.h"
 
-FcSettingsPage* Form_set = nullptr;
-
 namespace {
 
 constexpr const char* kPidNameFile = "PIDNAME.INI";
@@ -76,9 +74,7 @@ FcSettingsPage::FcSettingsPage(PageHost& host, QWidget* parent) : QWidget(parent
   FormCreate();
 }
 
-FcSettingsPage::~FcSettingsPage() {
-  if (Form_set == this) Form_set = nullptr;
-}
+FcSettingsPage::~FcSettingsPage() {}
 
 QGroupBox* FcSettingsPage::buildPidGroup() {
   auto* group = new QGroupBox(QStringLiteral("PID设置"), this);

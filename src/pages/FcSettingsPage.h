@@ -87,5 +87,3 @@ class FcSettingsPage : public QWidget {
   // P, I, D of each row as last confirmed by the flight controller.
   std::array<std::optional<std::array<int32_t, 3>>, orv::kPidRows> m_written;
 };
-
-extern FcSettingsPage* Form_set;

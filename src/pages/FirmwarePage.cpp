@@ -2,8 +2,6 @@
 
 #include <QBoxLayout>
 
-FirmwarePage* Form_binup = nullptr;
-
 FirmwarePage::FirmwarePage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_binup");
 }

@@ -17,5 +17,3 @@ class FirmwarePage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern FirmwarePage* Form_binup;

@@ -2,8 +2,6 @@
 
 #include <QBoxLayout>
 
-FlightControlPage* Form_control = nullptr;
-
 FlightControlPage::FlightControlPage(PageHost& host, QWidget* parent)
     : QWidget(parent), m_host(host) {
   setObjectName("Form_control");

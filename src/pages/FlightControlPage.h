@@ -14,5 +14,3 @@ class FlightControlPage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern FlightControlPage* Form_control;

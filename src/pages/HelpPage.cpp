@@ -2,8 +2,6 @@
 
 #include <QBoxLayout>
 
-HelpPage* Form_help = nullptr;
-
 HelpPage::HelpPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_help");
 }

@@ -13,5 +13,3 @@ class HelpPage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern HelpPage* Form_help;

@@ -2,8 +2,6 @@
 
 #include <QBoxLayout>
 
-InstrumentPage* Form_state = nullptr;
-
 InstrumentPage::InstrumentPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_state");
 }

@@ -13,5 +13,3 @@ class InstrumentPage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern InstrumentPage* Form_state;

@@ -21,5 +21,3 @@ class MavlinkPage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern MavlinkPage* Form_mavlink;

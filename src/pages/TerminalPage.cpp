@@ -2,8 +2,6 @@
 
 #include <QBoxLayout>
 
-TerminalPage* Form_rx1 = nullptr;
-
 TerminalPage::TerminalPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_rx1");
   auto* lay = new QVBoxLayout(this);

@@ -18,5 +18,3 @@ class TerminalPage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern TerminalPage* Form_rx1;

@@ -10,8 +10,6 @@
 #include "MavlinkPage.h"
 #include "TimedWaveSettingsDialog.h"
 
-TimedWavePage* Form_wave3 = nullptr;
-
 TimedWavePage::TimedWavePage(PageHost& host, QWidget* parent)
     : WavePage(host, QStringLiteral("WAVESET3.INI"), parent) {
   setObjectName("Form_wave3");
@@ -124,7 +122,7 @@ void TimedWavePage::tim1Timer() {
   bool any = false;
   for (int k = 0; k < 20; ++k) {
     double v;
-    if (!Wavesource_value(cbb_wave[k]->currentText(), t, Form_mavlink, &v)) continue;
+    if (!Wavesource_value(cbb_wave[k]->currentText(), t, m_mavlink, &v)) continue;
     // Deliberately unlike the classic timed page, the zoom factors edited in the dialog are
     // applied here too, as on the data waveform page; a factor of 1 leaves values as read.
     const float y = static_cast<float>(v * WAVE_ZOOM[k]);

@@ -19,6 +19,8 @@ class TimedWavePage : public WavePage {
   Q_OBJECT
  public:
   explicit TimedWavePage(PageHost& host, QWidget* parent = nullptr);
+  /// Where the optical-flow sources read from (the MAVLink page; none: they read zero).
+  void setMavlinkPage(const MavlinkPage* page) { m_mavlink = page; }
   /// Follow step of the 50 ms status timer; it acts only while sampling runs.
   void followStep();
 
@@ -48,6 +50,7 @@ class TimedWavePage : public WavePage {
   bool storesDrawTime() const override { return true; }
   void loadExtra(const orv::WaveSettings& s) override;
   void saveExtra(orv::WaveSettings& s) override;
-};
 
-extern TimedWavePage* Form_wave3;
+ private:
+  const MavlinkPage* m_mavlink = nullptr;
+};

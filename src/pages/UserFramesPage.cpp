@@ -2,8 +2,6 @@
 
 #include <QBoxLayout>
 
-UserFramesPage* Form_rx2 = nullptr;
-
 UserFramesPage::UserFramesPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_rx2");
   auto* lay = new QHBoxLayout(this);

@@ -16,5 +16,3 @@ class UserFramesPage : public QWidget {
  private:
   PageHost& m_host;
 };
-
-extern UserFramesPage* Form_rx2;

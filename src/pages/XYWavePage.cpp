@@ -11,8 +11,6 @@
 
 #include "Wave2Plot.h"
 
-XYWavePage* Form_wave2 = nullptr;
-
 XYWavePage::XYWavePage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_wave2");
   resize(970, 550);

@@ -39,5 +39,3 @@ class XYWavePage : public QWidget {
   void applyRate();
   PageHost& m_host;
 };
-
-extern XYWavePage* Form_wave2;

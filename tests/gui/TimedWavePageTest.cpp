@@ -91,14 +91,14 @@ TEST_F(Wave3PageTest, SourcesReadTheirTelemetryFieldsAndOpticalFlow) {
   MavlinkPage mav(host);
   mav.MAV_DATA_optical_flow.flow_comp_m_x = 0.75f;
   mav.MAV_DATA_optical_flow.flow_comp_m_y = -0.5f;
-  Form_mavlink = &mav;
+  page.setMavlinkPage(&mav);
   const std::pair<const char*, float> cases[] = {
       {"Gyr.z", 12},       {"Ang.yaw", -7.25f}, {"Rc_in.aux6", 1900}, {"Pwm_out.8", 1234},
       {"Rc_in.pit", 1600}, {"flow_m_x", 0.75f}, {"flow_m_y", -0.5f},
   };
   for (int i = 0; i < 7; ++i) source(i + 1)->setCurrentText(cases[i].first);
   rounds(1);
-  Form_mavlink = nullptr;
+  page.setMavlinkPage(nullptr);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(cases[i].second, store().y(i, 0)) << cases[i].first;
 }
 

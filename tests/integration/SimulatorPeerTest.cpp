@@ -35,7 +35,9 @@ class SimulatorPeer : public MainWindowFixture {
     ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
   }
   bool logHas(const QString& line) const { return logLines().contains(line); }
-  int pidValue(int row, int term) const { return Form_set->spe_pid[row - 1][term]->value(); }
+  int pidValue(int row, int term) const {
+    return window->fcSettingsPage()->spe_pid[row - 1][term]->value();
+  }
 
   SimProcess sim;
   int m_savedTimeout = 1000;
@@ -60,16 +62,16 @@ TEST_F(SimulatorPeer, LiveTelemetryReachesTheRecordAndTheStatusBar) {
 
 TEST_F(SimulatorPeer, ReadRequestFillsThePidRowsAndAnUploadIsAcknowledged) {
   connectTo({});
-  QTest::mouseClick(Form_set->btn_read_set, Qt::LeftButton);
+  QTest::mouseClick(window->fcSettingsPage()->btn_read_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return pidValue(1, 0) == 150; }, 5000));
   ASSERT_TRUE(waitUntil([&] { return pidValue(11, 0) == 100; }, 5000));
   EXPECT_EQ(pidValue(1, 2), 300);
   EXPECT_EQ(pidValue(3, 0), 200);
   EXPECT_EQ(pidValue(7, 1), 10);
 
-  Form_set->spe_pid[0][0]->setValue(321);     // row 1 P
-  Form_set->spe_pid[17][2]->setValue(65535);  // row 18 D
-  QTest::mouseClick(Form_set->btn_write_set, Qt::LeftButton);
+  window->fcSettingsPage()->spe_pid[0][0]->setValue(321);     // row 1 P
+  window->fcSettingsPage()->spe_pid[17][2]->setValue(65535);  // row 18 D
+  QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("PID数据帧6发送成功！")); }, 10000))
       << logLines().join('\n').toStdString();
   for (int n = 1; n <= 6; ++n)
@@ -77,8 +79,8 @@ TEST_F(SimulatorPeer, ReadRequestFillsThePidRowsAndAnUploadIsAcknowledged) {
   EXPECT_FALSE(logHas(QStringLiteral("发送失败!")));
 
   // The simulator stored the rows: reading them back shows the written values.
-  Form_set->spe_pid[0][0]->setValue(0);
-  QTest::mouseClick(Form_set->btn_read_set, Qt::LeftButton);
+  window->fcSettingsPage()->spe_pid[0][0]->setValue(0);
+  QTest::mouseClick(window->fcSettingsPage()->btn_read_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return pidValue(1, 0) == 321; }, 5000));
   EXPECT_EQ(pidValue(18, 2), -1);  // read back signed
 }
@@ -86,7 +88,7 @@ TEST_F(SimulatorPeer, ReadRequestFillsThePidRowsAndAnUploadIsAcknowledged) {
 TEST_F(SimulatorPeer, DroppedAcknowledgementsGiveTheRetryLines) {
   ACK_TIMEOUT = 150;
   connectTo({"--ack-drop", "1"});
-  QTest::mouseClick(Form_set->btn_write_set, Qt::LeftButton);
+  QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));
   QStringList expected = {QStringLiteral("发送PID数据帧1....")};
   for (int a = 1; a <= 5; ++a) expected << QStringLiteral("等待校验数据超时，重试%1").arg(a);
@@ -99,7 +101,7 @@ TEST_F(SimulatorPeer, DroppedAcknowledgementsGiveTheRetryLines) {
 TEST_F(SimulatorPeer, CorruptedAcknowledgementIsACheckError) {
   ACK_TIMEOUT = 300;
   connectTo({"--ack-corrupt", "1"});
-  QTest::mouseClick(Form_set->btn_write_set, Qt::LeftButton);
+  QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));
   for (int a = 1; a <= 5; ++a) EXPECT_TRUE(logHas(QStringLiteral("校验出错，重试%1").arg(a))) << a;
 }
