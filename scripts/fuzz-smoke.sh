@@ -38,6 +38,9 @@ mkdir -p "$seed_dir"
 example_hex="$(grep -v '^#' "$root/tests/data/dump/examples.hex" | tr -d ' \r\n')"
 printf '%b' "\\x03\\x01\\x07\\x01\\x38\\x00$(sed 's/../\\x&/g' <<<"$example_hex")" \
   >"$seed_dir/examples"
+# Seed for the MAVLink decoder: a heartbeat and an optical-flow message with good checksums.
+printf '%b' "\\x07\\x01\\x34\\x00\\x01$(sed 's/../\\x&/g' <<<"FE090701010000000000020381040382\
+55FE1AC801016408070605040302010000003F000080BE0000C03FFFFF2C0100FF38C0")" >"$seed_dir/mavlink"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
@@ -46,8 +49,11 @@ for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus/$target"
   artifacts="$build/fuzz-artifacts"
   mkdir -p "$corpus" "$artifacts"
-  echo "== $target: ${seconds}s"
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+  budget="$seconds"
+  # The MAVLink decoder is small: a few seconds cover it and keep the smoke run short.
+  if [ "$target" = fuzz_mavlink ] && [ "$budget" -gt 5 ]; then budget=5; fi
+  echo "== $target: ${budget}s"
+  if ! "$build/fuzz/$target" -max_total_time="$budget" -print_final_stats=1 \
       -artifact_prefix="$artifacts/$target-" "$corpus" "$seed_dir"; then
     echo "== $target FAILED (reproducer in $artifacts)" >&2
     status=1

@@ -85,6 +85,10 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
   m_parser.setBootLink(&m_state.boot);
   m_parser.setWaveFeed(&m_dataWavePage->waveFeed());
   m_timedWavePage->setMavlinkPage(m_mavlinkPage);
+  // Bytes and sequence numbers from before the switch went off are stale when it comes on.
+  connect(sSlider_mavlink, &OnOffSlider::toggled, this, [this](bool on) {
+    if (on) m_mavlinkPage->restartDecoding();
+  });
   // The acknowledgement event starts signalled and is reset at once.
   m_state.ack.Event_GetCheck.set();
   m_state.ack.Event_GetCheck.reset();

@@ -2,22 +2,52 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include "MavlinkDecoder.h"
 #include "PageHost.h"
 
-/// The "MavLink" page.
+class QLabel;
+class QProgressBar;
+class QTableWidget;
+class QTimer;
+
+/// The "MavLink" page: decodes MAVLink v1 heartbeat and optical-flow messages from the link,
+/// lists the optical-flow values and turns lost sequence numbers into a signal bar and the
+/// status bar's link-state image.
 class MavlinkPage : public QWidget {
   Q_OBJECT
  public:
   explicit MavlinkPage(PageHost& host, QWidget* parent = nullptr);
-  /// Decodes MAVLink messages from one chunk read from the port.
-  void MAV_DATA_ANL(const QByteArray& /*data*/) {}
 
-  /// The optical-flow record the MAVLink decoder fills (the timed waveform samples from it).
-  struct {
-    float flow_comp_m_x = 0;
-    float flow_comp_m_y = 0;
-  } MAV_DATA_optical_flow;
+  /// Decodes MAVLink messages from one chunk read from the port.
+  void MAV_DATA_ANL(const QByteArray& data);
+  /// The MAVLink switch was turned on: bytes and sequence number from before are forgotten.
+  void restartDecoding();
+  /// The 100 ms refresh: grid, bar, link-state image, then the loss count decays.
+  void tmr1Timer();
+  void RzStringGrid_mavdataSelectCell(int col, int row);
+
+  /// Name and value text of grid item n (0 … 19), as the grid shows them.
+  static QString itemName(int n);
+  QString itemValue(int n) const;
+
+  orv::MavlinkDecoder& decoder() { return m_decoder; }
+
+  // The decoder's records and counters under their own names (the timed waveform page reads
+  // the optical-flow record).
+  orv::T_mavlink_optical_flow& MAV_DATA_optical_flow;
+  orv::T_mavlink_optical_flow_rad& MAV_DATA_optical_flow_rad;
+  int64_t& MAV_DATA_LOST;
+  uint8_t& mav_last_seq;
+
+  QLabel* lbl1 = nullptr;
+  QProgressBar* RzProgressBar_xhqd = nullptr;
+  QTableWidget* RzStringGrid_mavdata = nullptr;
+  QTimer* tmr1 = nullptr;
 
  private:
   PageHost& m_host;
+  orv::MavlinkDecoder m_decoder;
+  uint64_t m_seenAccepted = 0;
+  int m_quietTicks = 0;  // ticks since the last accepted message
+  bool m_everReceived = false;
 };

@@ -46,7 +46,8 @@ Options:
   --chunk N            feed the parser N bytes at a time (default 4096); a serial port
                        delivers what has arrived, up to N bytes
   --no-sumcheck        accept frames whose sum byte does not match
-  --mavlink            also decode MAVLink v1 messages (not available in this build yet)
+  --mavlink            also decode MAVLink v1 messages (HEARTBEAT, OPTICAL_FLOW,
+                       OPTICAL_FLOW_RAD; checksum verified) from the same bytes
   --user-config FILE   decode user frames 0xF1..0xFA as configured in an RX2SET.INI file
                        (not available in this build yet)
   -h, --help           show this text
@@ -64,6 +65,11 @@ Output lines:
   {"t":"sumerr","byte":"AA"}    a frame rejected by the sum check (one byte is skipped)
   {"t":"state",...}             last line: every telemetry field, Data_Check_Get,
                                 DATA_ERROR and RX_BYTES (bytes read)
+  {"t":"mavlink","name":"OPTICAL_FLOW","msgid":100,"seq":7,"sysid":1,"compid":1,
+   "lost":0,"fields":{...}}
+      with --mavlink: an accepted MAVLink message, fields by their MAVLink names; lost is
+      what its sequence number added to the loss count (the first message only sets the
+      number). The state line then also holds mavlink_messages and MAV_DATA_LOST.
   Frames with function 0x00 and 0xFB..0xFF, and user frames, print nothing.
   Numbers are the shortest decimal that reads back to the stored value (single precision
   for single fields, double for the GPS fields); values that are not finite print as the

@@ -220,6 +220,44 @@ TEST_F(DumpExamples, FloatsPrintTheirShortestForm) {
   EXPECT_NE(r.out.find("\"Latitude\":31.2345678,"), std::string::npos);
 }
 
+// MAVLink messages worked out by hand (the encoder test's vectors), with a copy that was
+// corrupted on the way between them.
+TEST(DumpMavlink, PrintsAcceptedMessagesAndTheLossCount) {
+  TempDir dir;
+  const std::string hb = "FE 09 07 01 01 00 00 00 00 00 02 03 81 04 03 82 55";
+  const std::string flow =
+      "FE 1A C8 01 01 64 08 07 06 05 04 03 02 01 00 00 00 3F 00 00 80 BE 00 00 C0 3F FF FF "
+      "2C 01 00 FF 38 C0";
+  std::string corrupted = flow;
+  corrupted.replace(corrupted.find("C0 3F"), 5, "C1 3F");
+  const std::string input =
+      dir.file("mav.bin", hexToBytes(hb + " 00 FE " + corrupted + " " + flow));
+  const std::string expected =
+      "{\"t\":\"mavlink\",\"name\":\"HEARTBEAT\",\"msgid\":0,\"seq\":7,\"sysid\":1,"
+      "\"compid\":1,\"lost\":0,\"fields\":{\"custom_mode\":0,\"type\":2,\"autopilot\":3,"
+      "\"base_mode\":129,\"system_status\":4,\"mavlink_version\":3}}\n"
+      "{\"t\":\"mavlink\",\"name\":\"OPTICAL_FLOW\",\"msgid\":100,\"seq\":200,\"sysid\":1,"
+      "\"compid\":1,\"lost\":192,\"fields\":{\"time_usec\":72623859790382856,"
+      "\"flow_comp_m_x\":0.5,\"flow_comp_m_y\":-0.25,\"ground_distance\":1.5,\"flow_x\":-1,"
+      "\"flow_y\":300,\"sensor_id\":0,\"quality\":255}}\n";
+  for (const char* chunk : {"4096", "1", "5"}) {
+    SCOPED_TRACE(chunk);
+    Result r = runDump({"--mavlink", "--chunk", chunk, input});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string mav;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("{\"t\":\"mavlink\"", 0) == 0) mav += line + "\n";
+    EXPECT_EQ(mav, expected);
+    const std::string state = lastLine(r.out);
+    EXPECT_NE(state.find("\"mavlink_messages\":2,\"MAV_DATA_LOST\":192"), std::string::npos)
+        << state;
+  }
+  // Without the option nothing of it is printed.
+  Result plain = runDump({input});
+  EXPECT_EQ(plain.out.find("mavlink"), std::string::npos);
+}
+
 TEST(DumpArguments, BadArgumentsAndInputsExitWithStatusTwo) {
   TempDir dir;
   const std::string frames = dir.file("f.bin", hexToBytes("AA AA 05 04 04 B0 00 0C 1D"));
@@ -240,7 +278,6 @@ TEST(DumpArguments, BadArgumentsAndInputsExitWithStatusTwo) {
       {"--port", "/dev/null", "--baud", "fast"},
       {"--baud", "9600", frames},
       {"--port", "/dev/null", "--baud", "9600", frames},
-      {"--mavlink", frames},
       {"--user-config", dir.file("RX2SET.INI", ""), frames},
       {"--user-config"},
       {"--no-sumcheck=yes", frames},
