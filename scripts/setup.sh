@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config
           libsdl2-dev libopencv-dev libxlsxwriter-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev
-          xvfb xauth imagemagick fonts-noto-cjk)
+          xvfb xauth imagemagick fonts-noto-cjk unzip)
 
 missing=()
 for p in "${packages[@]}"; do
