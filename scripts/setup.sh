@@ -1,15 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build needs (only those that are missing), then
-# configures and builds into ./build. Sourced by run.sh and test.sh; usable on its own.
+# Installs the Debian 12 packages the build needs (only those that are missing; the list is
+# scripts/debian-packages.txt), then configures and builds into ./build. Sourced by run.sh and
+# test.sh; usable on its own.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-packages=(cmake ninja-build g++ pkg-config
-          qt6-base-dev qt6-serialport-dev qt6-3d-dev qt6-svg-dev libgl-dev
-          libsdl2-dev libopencv-dev libxlsxwriter-dev
-          libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev
-          xvfb xauth imagemagick fonts-noto-cjk unzip)
+mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/scripts/debian-packages.txt" | grep -v '^$')
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,11 +16,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    > /tmp/orvgs-apt.log 2>&1 || { tail -n 30 /tmp/orvgs-apt.log >&2; echo "setup: apt-get failed" >&2; exit 1; }
 fi
 
 build=${ORVGS_BUILD_DIR:-$here/build}
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${ORVGS_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+mkdir -p "$build"
+if ! cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${ORVGS_BUILD_TYPE:-RelWithDebInfo} \
+     > "$build/configure.log" 2>&1; then
+  cat "$build/configure.log" >&2
+  echo "setup: configure failed (see the message above; the package list is scripts/debian-packages.txt)" >&2
+  exit 1
+fi
 echo "setup: building in $build (log: $build/build.log)"
 if ! cmake --build "$build" -j "$(nproc)" > "$build/build.log" 2>&1; then
   tail -n 40 "$build/build.log" >&2

@@ -1,15 +1,32 @@
 // Entry of the ORVEX ground station.
 #include <QApplication>
 #include <QFontDatabase>
+#include <QTimer>
 #include <cstdio>
 
 #include "MainWindow.h"
 #include "ScreenshotTour.h"
 
-int main(int argc, char** argv) {
+namespace {
+/// True where Qt would try an X11 or Wayland display that is not there: a Unix desktop build
+/// started without DISPLAY and WAYLAND_DISPLAY, on the default or an X11/Wayland platform. Qt
+/// would abort there with a long message; one line says more. Elsewhere (Windows, macOS, the
+/// offscreen, vnc, eglfs or linuxfb platforms) Qt chooses and we stay out of its way.
+bool missingDesktopDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+  const bool desktopPlatform =
+      platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+  return desktopPlatform && qEnvironmentVariableIsEmpty("DISPLAY") &&
+         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+  return false;
+#endif
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (missingDesktopDisplay()) {
     std::fprintf(stderr,
                  "orvgs: no display available (set DISPLAY, or start it with "
                  "scripts/run.sh --xvfb)\n");
@@ -34,5 +51,9 @@ int main(int argc, char** argv) {
   const int tour = args.indexOf("--screenshot-tour");
   if (tour > 0 && tour + 1 < args.size())
     startScreenshotTour(&w, args[tour + 1], tour + 2 < args.size() ? args[tour + 2].toInt() : 1500);
+  // Smoke-test aid: --quit-after MS closes the window (through its close query) after MS.
+  const int quit = args.indexOf("--quit-after");
+  if (quit > 0 && quit + 1 < args.size())
+    QTimer::singleShot(args[quit + 1].toInt(), &w, [&w] { w.close(); });
   return app.exec();
 }

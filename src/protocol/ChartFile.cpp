@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "FileSystem.h"
+
 namespace orv {
 namespace {
 
@@ -163,7 +165,7 @@ const char* kDamaged = "波形图文件已损坏（内容无效）";
 bool writeChartFile(const std::string& path, const ChartInfo& info, const SampleStore& store,
                     std::string* error) {
   const std::string temp = path + ".part";
-  File f(std::fopen(temp.c_str(), "wb"));
+  File f(openFile(temp, "wb"));
   if (!f) {
     if (error) *error = "无法写入文件：" + path;
     return false;
@@ -208,8 +210,8 @@ bool writeChartFile(const std::string& path, const ChartInfo& info, const Sample
   ok = ok && w.ok() && std::fwrite(trailer, 1, kTrailerSize, f.get()) == kTrailerSize;
   ok = std::fflush(f.get()) == 0 && ok;
   ok = std::fclose(f.release()) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
+  if (!ok || !replaceFile(temp, path)) {
+    removeFile(temp);
     if (error) *error = "无法写入文件：" + path;
     return false;
   }
@@ -223,7 +225,7 @@ bool readChartFile(const std::string& path, ChartInfo* info, SampleStore* store,
     store->clear();
     return false;
   };
-  File f(std::fopen(path.c_str(), "rb"));
+  File f(openFile(path, "rb"));
   if (!f) return fail("无法打开文件：" + path);
   store->clear();
   *info = ChartInfo{};

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "FileSystem.h"
 #include "NumberFormat.h"
 
 namespace orv {
@@ -37,8 +37,13 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 IniFile::IniFile(std::string path) : m_path(std::move(path)) {
-  std::ifstream in(m_path, std::ios::binary);
-  if (!in) return;
+  std::FILE* file = openFile(m_path, "rb");
+  if (!file) return;
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, n);
+  std::fclose(file);
+  std::istringstream in(text);
   m_loaded = true;
   std::string line;
   Section* current = nullptr;
@@ -172,7 +177,7 @@ bool IniFile::save(std::string* error) const {
   }
   const std::string data = out.str();
   const std::string tmp = m_path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
+  FILE* f = openFile(tmp, "wb");
   if (!f) {
     if (error) *error = std::strerror(errno);
     return false;
@@ -181,12 +186,12 @@ bool IniFile::save(std::string* error) const {
   ok = (std::fflush(f) == 0) && ok;
   int saved = errno;
   ok = (std::fclose(f) == 0) && ok;
-  if (ok && std::rename(tmp.c_str(), m_path.c_str()) != 0) {
+  if (ok && !replaceFile(tmp, m_path)) {
     saved = errno;
     ok = false;
   }
   if (!ok) {
-    std::remove(tmp.c_str());
+    removeFile(tmp);
     if (error) *error = std::strerror(saved);
   }
   return ok;

@@ -8,7 +8,9 @@ class QToolButton;
 class QVBoxLayout;
 
 /// A page control with its tabs on the left edge: a strip of fixed width where each tab shows
-/// its image above its caption. Tabs are listed in reverse of the order they were added.
+/// its image above its caption. Tabs are listed in reverse of the order they were added. The strip
+/// is a page tab list for the keyboard (Tab into it, arrows along it, Enter or Space shows the
+/// focused tab's page) and for assistive technology (each tab a page tab with its caption).
 class PageControl : public QWidget {
   Q_OBJECT
  public:
@@ -31,6 +33,8 @@ class PageControl : public QWidget {
   void currentChanged(int index);
 
  private:
+  void focusNeighbour(int index, int step);
+
   QVBoxLayout* m_strip;
   QStackedWidget* m_stack;
   QList<QWidget*> m_sheets;

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace orv {
+
+/// Opens a file by its UTF-8 path (on Windows through the wide-character call, so that
+/// non-ASCII folder names work); mode as for std::fopen. Null on failure, errno set.
+std::FILE* openFile(const std::string& utf8Path, const char* mode);
+
+/// Moves `from` over `to` in one step, replacing an existing `to` (std::rename does not replace
+/// on Windows). False on failure, errno set.
+bool replaceFile(const std::string& from, const std::string& to);
+
+/// Removes a file; false when it could not be removed.
+bool removeFile(const std::string& utf8Path);
+
+}  // namespace orv
