@@ -191,8 +191,10 @@ void MainWindow::applyStartOptions() {
   if (!Link_OK()) btn_linkClick();
 }
 
+bool MainWindow::startFailed() const { return m_cameraPage && m_cameraPage->serverFailed(); }
+
 void MainWindow::closeEvent(QCloseEvent* e) {
-  if (m_closing) {
+  if (m_closing || startFailed()) {
     e->accept();
     return;
   }

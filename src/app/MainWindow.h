@@ -173,6 +173,8 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   HelpPage* helpPage() const { return m_helpPage; }
   MavlinkPage* mavlinkPage() const { return m_mavlinkPage; }
   CameraPage* cameraPage() const { return m_cameraPage; }
+  /// Another copy of the program is running: this one must end without showing itself.
+  bool startFailed() const;
 
   static QString makerWebUrl();
   static QString makerShopUrl();

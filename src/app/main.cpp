@@ -1,5 +1,6 @@
 // Entry of the ORVEX ground station.
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
@@ -44,7 +45,15 @@ int main(int argc, char** argv) {
       break;
     }
   }
+  // A data folder of its own (ORVGS_DOCUMENTS) gives a copy camera pipes of its own too, so
+  // that copies on separate data folders do not count as a second running copy.
+  const QByteArray docs = qgetenv("ORVGS_DOCUMENTS");
+  if (!docs.isEmpty() && !qEnvironmentVariableIsSet("ORVGS_CAM_PIPE_SUFFIX"))
+    qputenv("ORVGS_CAM_PIPE_SUFFIX",
+            "-" + QCryptographicHash::hash(docs, QCryptographicHash::Md5).toHex().left(8));
   MainWindow w(StartOptions::fromArguments(QApplication::arguments()));
+  // A second running copy has been told so and ends before anything else runs.
+  if (w.startFailed()) return 1;
   w.show();
   // Documentation aid: --screenshot-tour DIR [SETTLE_MS] pictures every tab and quits.
   const QStringList args = QApplication::arguments();

@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
     qputenv("ORVGS_DOCUMENTS", (home.path() + "/Documents").toLocal8Bit());
   if (qEnvironmentVariableIsEmpty("ORVGS_DESKTOP"))
     qputenv("ORVGS_DESKTOP", (home.path() + "/Desktop").toLocal8Bit());
+  // Camera pipes of this test process only: parallel tests and running programs keep apart.
+  if (qEnvironmentVariableIsEmpty("ORVGS_CAM_PIPE_SUFFIX"))
+    qputenv("ORVGS_CAM_PIPE_SUFFIX",
+            "-test" + QByteArray::number(QCoreApplication::applicationPid()));
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
