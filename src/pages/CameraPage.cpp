@@ -118,7 +118,9 @@ void CameraPage::buildUi() {
     tabLayout->addWidget(group);
   }
   tabLayout->addStretch();
-  root->addWidget(RzPageControl1, 1);
+  auto* left = new QVBoxLayout;
+  left->addWidget(RzPageControl1, 1);
+  root->addLayout(left, 1);
 
   auto* right = new QVBoxLayout;
   dxScene1 = new CameraScene(this);
@@ -159,12 +161,12 @@ void CameraPage::buildUi() {
   RzRadioGroup_cam_num->setItemIndex(0);
   RzRadioGroup_fbl =
       new RadioGroup(QStringLiteral("分辨率"),
-                     {"320*240", "640*480", "800*600", "1280*800", "1920*1080"}, 3, this);
+                     {"320*240", "640*480", "800*600", "1280*800", "1920*1080"}, 5, this);
   RzRadioGroup_fbl->setObjectName("RzRadioGroup_fbl");
   RzRadioGroup_fbl->setItemIndex(0);
-  right->addWidget(RzRadioGroup_show);
-  right->addWidget(RzRadioGroup_cam_num);
-  right->addWidget(RzRadioGroup_fbl);
+  left->addWidget(RzRadioGroup_show);
+  left->addWidget(RzRadioGroup_cam_num);
+  left->addWidget(RzRadioGroup_fbl);
 
   auto* buttons = new QHBoxLayout;
   btn_open_cam = new QPushButton(QStringLiteral("打开摄像头"), this);

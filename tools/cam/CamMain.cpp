@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     return 5;
   }
   const bool window = opt.window && displayAvailable();
-  if (window) cv::namedWindow("ORV_CAM", cv::WINDOW_AUTOSIZE);
+  if (window) cv::namedWindow("ORV_CAM", cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
 
   orvcam::Tracker tracker;
   cv::Mat frame, shown;
