@@ -133,6 +133,10 @@ TEST_F(CameraPageTest, ControlsStartAtTheirDefaultsAndTheTimerRuns) {
   EXPECT_TRUE(page->tim_sendcommand.isActive());
   EXPECT_EQ(page->tim_sendcommand.interval(), 50);
   EXPECT_FALSE(page->serverFailed());
+  // No OpenGL offscreen: the 3-D view says so instead.
+  auto* notice = page->findChild<QLabel*>("lbl_scene_notice");
+  ASSERT_TRUE(notice);
+  EXPECT_FALSE(notice->text().isEmpty());
 }
 
 TEST_F(CameraPageTest, SettingsRoundTripInCamsetAndKeepOtherSections) {
