@@ -2,10 +2,9 @@
 // window.
 #include <QScrollBar>
 #include <QSerialPort>
-#include <QTextCursor>
-#include <QTextEdit>
 
 #include "AnsiCodec.h"
+#include "AppendOnlyView.h"
 #include "DataWavePage.h"
 #include "FcSettingsPage.h"
 #include "FirmwarePage.h"
@@ -45,13 +44,12 @@ void MainWindow::ReadComData() {
 }
 
 namespace {
-/// Inserts pending text at the caret in one piece and scrolls to the end.
-void flushInto(QTextEdit* view, QByteArray& pending) {
+/// Moves pending text to the end of a view in one piece. The view follows the end unless the
+/// user scrolled up, and keeps the user's selection.
+void flushInto(AppendOnlyView* view, QByteArray& pending) {
   if (!view || pending.isEmpty()) return;
-  QTextCursor c = view->textCursor();
-  c.insertText(orv::fromAnsi(pending));
+  view->appendAnsi(pending);
   pending.clear();
-  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
 }
 }  // namespace
 

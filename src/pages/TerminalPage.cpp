@@ -6,7 +6,7 @@ TerminalPage::TerminalPage(PageHost& host, QWidget* parent) : QWidget(parent), m
   setObjectName("Form_rx1");
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  edt_rx1 = new QTextEdit(this);
+  edt_rx1 = new AppendOnlyView(this);
   edt_rx1->setObjectName("edt_rx1");
   lay->addWidget(edt_rx1);
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <QByteArray>
-#include <QTextEdit>
 #include <QWidget>
 
+#include "AppendOnlyView.h"
 #include "PageHost.h"
 
 /// The "基本收发" page.
@@ -13,7 +13,7 @@ class TerminalPage : public QWidget {
   void FormCloseQuery(QObject* sender, bool& canClose);
   void FormClose(QObject* sender, int& action);
   /// The receive view that the status step fills.
-  QTextEdit* edt_rx1 = nullptr;
+  AppendOnlyView* edt_rx1 = nullptr;
 
  private:
   PageHost& m_host;

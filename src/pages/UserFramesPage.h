@@ -1,8 +1,8 @@
 #pragma once
 #include <QByteArray>
-#include <QTextEdit>
 #include <QWidget>
 
+#include "AppendOnlyView.h"
 #include "PageHost.h"
 
 /// The "高级收码" page.
@@ -10,8 +10,8 @@ class UserFramesPage : public QWidget {
   Q_OBJECT
  public:
   explicit UserFramesPage(PageHost& host, QWidget* parent = nullptr);
-  QTextEdit* edt_rx2 = nullptr;
-  QTextEdit* edt_datashow = nullptr;
+  AppendOnlyView* edt_rx2 = nullptr;
+  AppendOnlyView* edt_datashow = nullptr;
 
  private:
   PageHost& m_host;

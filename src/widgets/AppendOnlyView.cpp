@@ -1,0 +1,390 @@
+#include "AppendOnlyView.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kMargin = 4;
+constexpr int kTabSpaces = 4;
+
+// Control characters are shown as their visible pictures (␀ … ␟, ␡) so that a binary stream in
+// text form stays readable and every character takes room on the line.
+QChar shownChar(char16_t c) {
+  if (c < 0x20) return QChar(char16_t(0x2400 + c));
+  if (c == 0x7F) return QChar(char16_t(0x2421));
+  return QChar(c);
+}
+}  // namespace
+
+AppendOnlyView::AppendOnlyView(QWidget* parent)
+    : QAbstractScrollArea(parent), m_decoder(QStringConverter::System) {
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // no re-wrap when the bar comes and goes
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  verticalScrollBar()->setSingleStep(1);
+  fontChanged();
+}
+
+void AppendOnlyView::setKeepChars(qsizetype n) {
+  m_keep = std::max<qsizetype>(n, 1);
+  ensureLayout();
+  const bool follow = isAtBottom();
+  const qint64 keepAbs = m_lines[size_t(firstVisibleLine())] + m_dropped;
+  trimTop();
+  updateScrollRange(follow, std::max<qint64>(keepAbs - m_dropped, 0));
+}
+
+void AppendOnlyView::appendAnsi(const QByteArray& bytes) {
+  if (!bytes.isEmpty()) appendText(m_decoder.decode(bytes));
+}
+
+void AppendOnlyView::appendText(const QString& text) {
+  if (text.isEmpty()) return;
+  ensureLayout();
+  const bool follow = isAtBottom();
+  const qint64 keepAbs = m_lines[size_t(firstVisibleLine())] + m_dropped;
+  m_text.append(text);
+  // Only the last line is laid out again; a CR that ended the line before it may now be the
+  // first half of a CR LF pair.
+  size_t from = m_lines.size() - 1;
+  if (from > 0 && m_lines[from] > 0 && m_text.at(m_lines[from] - 1) == u'\r') --from;
+  layoutFrom(from);
+  trimTop();
+  updateScrollRange(follow, std::max<qint64>(keepAbs - m_dropped, 0));
+}
+
+void AppendOnlyView::clear() {
+  m_text.clear();
+  m_text.squeeze();
+  m_lines.assign(1, 0);
+  const bool hadSelection = hasSelection();
+  m_dropped = 0;
+  m_anchor = m_pos = 0;
+  updateScrollRange(true, 0);
+  if (hadSelection) emit selectionChanged();
+}
+
+// Drops whole wrapped lines from the top once the text is an eighth over the bound, so that
+// the cost of moving the text is paid rarely and what remains is never less than m_keep.
+void AppendOnlyView::trimTop() {
+  if (m_text.size() <= m_keep + m_keep / 8) return;
+  const qsizetype want = m_text.size() - m_keep;
+  const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), want);
+  const size_t j = size_t(it - m_lines.begin()) - 1;
+  const qsizetype cut = m_lines[j];
+  if (cut <= 0) return;
+  m_text.remove(0, cut);
+  m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(j));
+  for (qsizetype& s : m_lines) s -= cut;
+  m_dropped += cut;
+  const bool had = hasSelection();
+  m_anchor = std::max(m_anchor, m_dropped);
+  m_pos = std::max(m_pos, m_dropped);
+  if (had) emit selectionChanged();
+}
+
+qsizetype AppendOnlyView::selectionStart() const { return std::min(m_anchor, m_pos) - m_dropped; }
+
+qsizetype AppendOnlyView::selectionEnd() const { return std::max(m_anchor, m_pos) - m_dropped; }
+
+QString AppendOnlyView::selectedText() const {
+  return m_text.mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void AppendOnlyView::setSelection(qsizetype anchor, qsizetype position) {
+  const auto clamp = [this](qsizetype v) { return std::clamp<qsizetype>(v, 0, m_text.size()); };
+  m_anchor = clamp(anchor) + m_dropped;
+  setPosition(clamp(position) + m_dropped, true);
+}
+
+void AppendOnlyView::selectAll() { setSelection(0, m_text.size()); }
+
+void AppendOnlyView::copy() const {
+  if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void AppendOnlyView::setPosition(qint64 absolute, bool keepAnchor) {
+  const qint64 oldAnchor = m_anchor, oldPos = m_pos;
+  m_pos = absolute;
+  if (!keepAnchor) m_anchor = absolute;
+  if (m_anchor != oldAnchor || m_pos != oldPos) {
+    viewport()->update();
+    emit selectionChanged();
+  }
+}
+
+int AppendOnlyView::lineCount() {
+  ensureLayout();
+  return int(m_lines.size());
+}
+
+int AppendOnlyView::firstVisibleLine() const { return verticalScrollBar()->value(); }
+
+qsizetype AppendOnlyView::lineStart(int k) {
+  ensureLayout();
+  return m_lines[size_t(std::clamp(k, 0, int(m_lines.size()) - 1))];
+}
+
+bool AppendOnlyView::isAtBottom() const {
+  return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+void AppendOnlyView::scrollToBottom() {
+  ensureLayout();
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void AppendOnlyView::fontChanged() {
+  QFont f = font();
+  f.setKerning(false);  // advances then add up exactly to what is drawn
+  QFontMetricsF fm(f);
+  m_lineHeight = std::max(1, int(std::ceil(fm.lineSpacing())));
+  m_ascent = int(std::ceil(fm.ascent()));
+  for (int c = 0; c < 128; ++c) {
+    if (c == '\n' || c == '\r')
+      m_asciiAdvance[size_t(c)] = 0;
+    else if (c == '\t')
+      m_asciiAdvance[size_t(c)] = kTabSpaces * fm.horizontalAdvance(QLatin1Char(' '));
+    else
+      m_asciiAdvance[size_t(c)] = fm.horizontalAdvance(shownChar(char16_t(c)));
+  }
+  m_advanceCache.clear();
+  m_layoutDirty = true;
+}
+
+qreal AppendOnlyView::advance(qsizetype i, int* units) const {
+  const char16_t c = m_text.at(i).unicode();
+  *units = 1;
+  if (c < 128) return m_asciiAdvance[c];
+  char32_t key = c;
+  QString glyph(QChar{c});
+  if (QChar::isHighSurrogate(c) && i + 1 < m_text.size() &&
+      QChar::isLowSurrogate(m_text.at(i + 1).unicode())) {
+    key = QChar::surrogateToUcs4(c, m_text.at(i + 1).unicode());
+    glyph.append(m_text.at(i + 1));
+    *units = 2;
+  }
+  auto it = m_advanceCache.constFind(key);
+  if (it != m_advanceCache.constEnd()) return *it;
+  QFont f = font();
+  f.setKerning(false);
+  const qreal w = QFontMetricsF(f).horizontalAdvance(glyph);
+  m_advanceCache.insert(key, w);
+  return w;
+}
+
+void AppendOnlyView::ensureLayout() {
+  if (!m_layoutDirty) return;
+  m_layoutDirty = false;
+  const bool follow = isAtBottom();
+  const qsizetype keep = m_lines[std::min(size_t(firstVisibleLine()), m_lines.size() - 1)];
+  m_wrapWidth = std::max(1, viewport()->width() - 2 * kMargin);
+  layoutFrom(0);
+  updateScrollRange(follow, keep);
+}
+
+// Wraps by characters from the start of wrapped line `line` to the end of the text. CR LF, a
+// lone CR and a lone LF each end a line.
+void AppendOnlyView::layoutFrom(size_t line) {
+  m_lines.resize(line + 1);
+  const QChar* d = m_text.constData();
+  const qsizetype n = m_text.size();
+  const qreal width = m_wrapWidth;
+  qsizetype i = m_lines[line];
+  qreal x = 0;
+  while (i < n) {
+    const char16_t c = d[i].unicode();
+    if (c == u'\n' || c == u'\r') {
+      ++i;
+      if (c == u'\r' && i < n && d[i] == u'\n') ++i;
+      m_lines.push_back(i);
+      x = 0;
+      continue;
+    }
+    int units = 1;
+    const qreal w = c < 128 ? m_asciiAdvance[c] : advance(i, &units);
+    if (x > 0 && x + w > width) {
+      m_lines.push_back(i);
+      x = 0;
+    }
+    x += w;
+    i += units;
+  }
+}
+
+size_t AppendOnlyView::lineOf(qsizetype offset) const {
+  const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), offset);
+  return it == m_lines.begin() ? 0 : size_t(it - m_lines.begin()) - 1;
+}
+
+qsizetype AppendOnlyView::lineEnd(size_t line) const {
+  qsizetype end = line + 1 < m_lines.size() ? m_lines[line + 1] : m_text.size();
+  while (end > m_lines[line] && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r')) --end;
+  return end;
+}
+
+int AppendOnlyView::visibleLines() const {
+  return std::max(1, (viewport()->height() - 2 * kMargin) / m_lineHeight);
+}
+
+void AppendOnlyView::updateScrollRange(bool follow, qsizetype keepOffset) {
+  QScrollBar* bar = verticalScrollBar();
+  const int visible = visibleLines();
+  const int maximum = std::max(0, int(m_lines.size()) - visible);
+  bar->setPageStep(visible);
+  bar->setRange(0, maximum);
+  bar->setValue(follow ? maximum : int(lineOf(keepOffset)));
+  viewport()->update();
+}
+
+QString AppendOnlyView::displayText(qsizetype from, qsizetype to) const {
+  QString out;
+  out.reserve(to - from);
+  for (qsizetype i = from; i < to; ++i) {
+    const char16_t c = m_text.at(i).unicode();
+    if (c == u'\t')
+      out.append(QString(kTabSpaces, QLatin1Char(' ')));
+    else
+      out.append(shownChar(c));
+  }
+  return out;
+}
+
+qreal AppendOnlyView::xOf(size_t line, qsizetype offset) const {
+  qreal x = 0;
+  for (qsizetype i = m_lines[line]; i < offset;) {
+    int units = 1;
+    x += advance(i, &units);
+    i += units;
+  }
+  return x;
+}
+
+qsizetype AppendOnlyView::hitTest(const QPoint& p) {
+  ensureLayout();
+  const int row = int(std::floor(double(p.y() - kMargin) / m_lineHeight));
+  const size_t line =
+      size_t(std::clamp<qint64>(qint64(firstVisibleLine()) + row, 0, qint64(m_lines.size()) - 1));
+  const qsizetype end = lineEnd(line);
+  const qreal x = p.x() - kMargin;
+  qreal left = 0;
+  for (qsizetype i = m_lines[line]; i < end;) {
+    int units = 1;
+    const qreal w = advance(i, &units);
+    if (x < left + w / 2) return i;
+    left += w;
+    i += units;
+  }
+  return end;
+}
+
+void AppendOnlyView::paintEvent(QPaintEvent*) {
+  ensureLayout();
+  QPainter p(viewport());
+  const QPalette& pal = palette();
+  p.fillRect(viewport()->rect(), pal.base());
+  QFont f = font();
+  f.setKerning(false);
+  p.setFont(f);
+  const qsizetype s0 = selectionStart(), s1 = selectionEnd();
+  const qreal breakWidth = m_asciiAdvance[' '];
+  const size_t first = size_t(firstVisibleLine());
+  const size_t last = std::min(m_lines.size(), first + size_t(visibleLines()) + 1);
+  for (size_t line = first; line < last; ++line) {
+    const qsizetype a = m_lines[line];
+    const qsizetype b = lineEnd(line);
+    const qsizetype next = line + 1 < m_lines.size() ? m_lines[line + 1] : m_text.size();
+    const qreal y = kMargin + qreal(line - first) * m_lineHeight;
+    const QString shown = displayText(a, b);
+    const QPointF base(kMargin, y + m_ascent);
+    p.setPen(pal.color(QPalette::Text));
+    p.drawText(base, shown);
+    if (s0 >= s1 || s1 <= a || s0 >= next) continue;
+    const qreal xa = xOf(line, std::max(s0, a));
+    qreal xb = xOf(line, std::min(s1, b));
+    if (s1 > b && next > b) xb += breakWidth;  // the line break itself is selected
+    const QRectF r(kMargin + xa, y, xb - xa, m_lineHeight);
+    p.fillRect(r, pal.highlight());
+    p.save();
+    p.setClipRect(r);
+    p.setPen(pal.color(QPalette::HighlightedText));
+    p.drawText(base, shown);
+    p.restore();
+  }
+}
+
+void AppendOnlyView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (std::max(1, viewport()->width() - 2 * kMargin) != m_wrapWidth) m_layoutDirty = true;
+  if (m_layoutDirty) {
+    ensureLayout();
+  } else {
+    updateScrollRange(isAtBottom(), m_lines[size_t(firstVisibleLine())]);
+  }
+}
+
+void AppendOnlyView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    fontChanged();
+    ensureLayout();
+  }
+}
+
+void AppendOnlyView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  m_dragging = true;
+  setPosition(hitTest(event->position().toPoint()) + m_dropped,
+              event->modifiers() & Qt::ShiftModifier);
+}
+
+void AppendOnlyView::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_dragging) return;
+  const QPoint pt = event->position().toPoint();
+  QScrollBar* bar = verticalScrollBar();
+  if (pt.y() < 0) bar->setValue(bar->value() - 1);
+  if (pt.y() > viewport()->height()) bar->setValue(bar->value() + 1);
+  setPosition(hitTest(pt) + m_dropped, true);
+}
+
+void AppendOnlyView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) m_dragging = false;
+}
+
+void AppendOnlyView::keyPressEvent(QKeyEvent* event) {
+  QScrollBar* bar = verticalScrollBar();
+  if (event == QKeySequence::Copy) {
+    copy();
+  } else if (event == QKeySequence::SelectAll) {
+    selectAll();
+  } else if (event == QKeySequence::MoveToStartOfDocument || event->key() == Qt::Key_Home) {
+    bar->setValue(0);
+  } else if (event == QKeySequence::MoveToEndOfDocument || event->key() == Qt::Key_End) {
+    bar->setValue(bar->maximum());
+  } else {
+    QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void AppendOnlyView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copyAction = menu.addAction(QStringLiteral("复制"), this, &AppendOnlyView::copy);
+  copyAction->setShortcut(QKeySequence::Copy);
+  copyAction->setEnabled(hasSelection());
+  QAction* allAction = menu.addAction(QStringLiteral("全选"), this, &AppendOnlyView::selectAll);
+  allAction->setShortcut(QKeySequence::SelectAll);
+  menu.exec(event->globalPos());
+}
+
+void AppendOnlyView::scrollContentsBy(int, int) { viewport()->update(); }

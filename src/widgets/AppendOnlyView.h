@@ -1,0 +1,101 @@
+#pragma once
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QString>
+#include <QStringDecoder>
+#include <array>
+#include <vector>
+
+/// A read-only view of received text that only grows at its end. An append costs time in
+/// proportion to the new text whatever the history (the text wraps by characters and only the
+/// last line is laid out again), and the view keeps at least the most recent keepChars()
+/// characters, dropping older text from the top in large steps. Appends never move the user's
+/// selection, and a view scrolled up stays on the lines it shows.
+class AppendOnlyView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  static constexpr qsizetype kDefaultKeepChars = qsizetype(16) * 1024 * 1024;
+
+  explicit AppendOnlyView(QWidget* parent = nullptr);
+
+  /// Adds text at the end; follows it only when the view showed the end before.
+  void appendText(const QString& text);
+  /// Adds 8-bit text of the serial line (the system's code page). The decoder keeps its state
+  /// between calls, so a character split between two calls is decoded whole.
+  void appendAnsi(const QByteArray& bytes);
+  /// Empties the view (the decoder keeps a character that is half received).
+  void clear();
+
+  /// Everything the view still holds.
+  const QString& text() const { return m_text; }
+  QString toPlainText() const { return m_text; }
+  qsizetype length() const { return m_text.size(); }
+  /// The least number of most recent characters kept; older text is dropped from the top.
+  qsizetype keepChars() const { return m_keep; }
+  void setKeepChars(qsizetype n);
+  /// Characters dropped from the top since the view was created or cleared.
+  qint64 droppedChars() const { return m_dropped; }
+
+  /// Selection as offsets into text(); start == end when nothing is selected.
+  bool hasSelection() const { return m_anchor != m_pos; }
+  qsizetype selectionStart() const;
+  qsizetype selectionEnd() const;
+  QString selectedText() const;
+  void setSelection(qsizetype anchor, qsizetype position);
+  void selectAll();
+  /// Puts the selected text on the clipboard.
+  void copy() const;
+
+  /// Wrapped lines at the current width, and the first one shown.
+  int lineCount();
+  int firstVisibleLine() const;
+  /// Offset into text() where wrapped line k begins.
+  qsizetype lineStart(int k);
+  bool isAtBottom() const;
+  void scrollToBottom();
+
+ signals:
+  void selectionChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  qreal advance(qsizetype i, int* units) const;
+  void fontChanged();
+  void ensureLayout();
+  void layoutFrom(size_t line);
+  size_t lineOf(qsizetype offset) const;
+  qsizetype lineEnd(size_t line) const;  // end of line's text, without its line break
+  int visibleLines() const;
+  void updateScrollRange(bool follow, qsizetype keepOffset);
+  void trimTop();
+  qsizetype hitTest(const QPoint& p);
+  QString displayText(qsizetype from, qsizetype to) const;
+  qreal xOf(size_t line, qsizetype offset) const;
+  void setPosition(qint64 absolute, bool keepAnchor);
+
+  QString m_text;
+  std::vector<qsizetype> m_lines{0};  // offsets where wrapped lines begin; never empty
+  bool m_layoutDirty = true;
+  qreal m_wrapWidth = 0;
+  qsizetype m_keep = kDefaultKeepChars;
+  qint64 m_dropped = 0;
+  // Selection in absolute offsets (text offset + m_dropped), stable while the top is trimmed.
+  qint64 m_anchor = 0;
+  qint64 m_pos = 0;
+  bool m_dragging = false;
+  QStringDecoder m_decoder;
+  int m_lineHeight = 1;
+  int m_ascent = 0;
+  std::array<qreal, 128> m_asciiAdvance{};
+  mutable QHash<char32_t, qreal> m_advanceCache;
+};

@@ -1,0 +1,144 @@
+// The received-text view: layout that does not depend on how the text arrived, the bound on
+// what it keeps, appends that leave the user's selection and scroll position alone, and the
+// decoder that joins a character split between two appends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+#include <vector>
+
+#include "AnsiCodec.h"
+#include "AppendOnlyView.h"
+
+namespace {
+
+std::vector<qsizetype> lineStarts(AppendOnlyView& v) {
+  std::vector<qsizetype> out;
+  for (int k = 0; k < v.lineCount(); ++k) out.push_back(v.lineStart(k));
+  return out;
+}
+
+class AppendOnlyViewTest : public ::testing::Test {
+ protected:
+  AppendOnlyViewTest() {
+    view.resize(300, 200);
+    view.show();
+  }
+  QString hexRun(int n, int from = 0) const {
+    QString s;
+    for (int i = 0; i < n; ++i)
+      s += QString::number((from + i) % 256, 16).toUpper().rightJustified(2, '0');
+    return s;
+  }
+  AppendOnlyView view;
+};
+
+TEST_F(AppendOnlyViewTest, PiecesLayOutLikeTheWholeText) {
+  // Cut points that fall inside CR LF pairs, surrogate pairs and wrapped lines.
+  const QString text = hexRun(100) + "\r" + "\n" + "ab\rcd\n\nef\r\r\n" +
+                       QString::fromUtf8("😀中文😀") + hexRun(60) + "\t\x01\x7f" + "\r";
+  AppendOnlyView whole;
+  whole.resize(view.size());
+  whole.show();
+  whole.appendText(text);
+  for (int step : {1, 2, 3, 7, 64}) {
+    view.clear();
+    for (qsizetype i = 0; i < text.size(); i += step) view.appendText(text.mid(i, step));
+    EXPECT_EQ(view.text(), text);
+    EXPECT_EQ(lineStarts(view), lineStarts(whole)) << "pieces of " << step;
+  }
+  const std::vector<qsizetype> starts = lineStarts(whole);
+  EXPECT_GT(starts.size(), 9u);           // the long runs wrapped, every break ended a line
+  EXPECT_EQ(starts.back(), text.size());  // a final CR leaves an empty last line
+}
+
+TEST_F(AppendOnlyViewTest, ResizingRewrapsAndKeepsTheText) {
+  view.appendText(hexRun(2000));
+  const int narrow = view.lineCount();
+  view.resize(600, 200);
+  QApplication::processEvents();
+  EXPECT_LT(view.lineCount(), narrow);
+  EXPECT_EQ(view.text(), hexRun(2000));
+  EXPECT_TRUE(view.isAtBottom());
+}
+
+TEST_F(AppendOnlyViewTest, KeepsAtLeastTheMostRecentTextAndDropsWholeLinesFromTheTop) {
+  view.setKeepChars(1000);
+  QString all;
+  for (int i = 0; i < 400; ++i) {
+    const QString piece = hexRun(17, i) + (i % 9 == 0 ? "\r\n" : "");
+    all += piece;
+    view.appendText(piece);
+    ASSERT_GE(view.length(), std::min<qsizetype>(all.size(), 1000));
+    ASSERT_LE(view.length(), 1000 + 1000 / 8 + piece.size());
+    ASSERT_EQ(view.droppedChars() + view.length(), all.size());
+  }
+  EXPECT_TRUE(all.endsWith(view.text()));
+  EXPECT_GT(view.droppedChars(), 0);
+  EXPECT_EQ(view.lineStart(0), 0);
+  EXPECT_TRUE(view.isAtBottom());
+}
+
+TEST_F(AppendOnlyViewTest, AppendsLeaveTheSelectionAndAScrolledUpViewAlone) {
+  view.setKeepChars(3000);
+  for (int i = 0; i < 30; ++i) view.appendText(hexRun(40, i) + "\r\n");  // 2460 characters
+  ASSERT_TRUE(view.isAtBottom());
+  QScrollBar* bar = view.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 20);
+  // The user scrolls up a little and drags a selection over the first line shown.
+  const int top = bar->maximum() - 4;
+  bar->setValue(top);
+  const QString firstShown = view.text().mid(view.lineStart(top), 8);
+  const QPoint from(6, 6), to(60, 6);
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(view.viewport(), to);
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+  ASSERT_TRUE(view.hasSelection());
+  const QString selected = view.selectedText();
+  EXPECT_TRUE(firstShown.startsWith(selected.left(8))) << selected.toStdString();
+
+  view.appendText("TAIL");
+  EXPECT_TRUE(view.text().endsWith("TAIL"));  // at the end, not where the user clicked
+  EXPECT_EQ(view.selectedText(), selected);
+  EXPECT_EQ(view.firstVisibleLine(), top);
+
+  // Older text is dropped from the top: the same text stays at the top and selected.
+  for (int i = 0; i < 5; ++i) view.appendText(hexRun(100, i) + "\r\n");
+  ASSERT_GT(view.droppedChars(), 0);
+  EXPECT_EQ(view.selectedText(), selected);
+  EXPECT_LT(view.firstVisibleLine(), top);
+  EXPECT_EQ(view.text().mid(view.lineStart(view.firstVisibleLine()), 8), firstShown);
+
+  // Once the selected text itself is dropped, nothing is selected and the view shows the top.
+  for (int i = 0; i < 40; ++i) view.appendText(hexRun(100, i) + "\r\n");
+  EXPECT_FALSE(view.hasSelection());
+  EXPECT_EQ(view.firstVisibleLine(), 0);
+  EXPECT_FALSE(view.isAtBottom());
+  view.scrollToBottom();
+  view.appendText("MORE\r\n");
+  EXPECT_TRUE(view.isAtBottom());  // at the end again: the view follows
+}
+
+TEST_F(AppendOnlyViewTest, CopiesAndSelectsAllFromTheKeyboard) {
+  view.appendText("AAAA0102\r\nline two");
+  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(view.selectedText(), "AAAA0102\r\nline two");
+  view.setSelection(4, 8);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "0102");
+}
+
+TEST_F(AppendOnlyViewTest, ACharacterSplitBetweenAppendsIsDecodedWhole) {
+  const QString text = QString::fromUtf8("收到：中文😀 ok");
+  const QByteArray bytes = orv::toAnsi(text);
+  for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
+    view.clear();
+    view.appendAnsi(bytes.left(cut));
+    view.appendAnsi(bytes.mid(cut));
+    EXPECT_EQ(view.text(), text) << "cut at " << cut;
+  }
+}
+
+}  // namespace
