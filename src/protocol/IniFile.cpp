@@ -34,6 +34,54 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// A value that spans lines cannot stand raw in a line-based file: its second line would be read
+// as a key or a section. Such values (and values that already look quoted, so that they read
+// back unchanged) are written in double quotes with \r, \n and \\ escapes; every other value is
+// written exactly as it is.
+constexpr char kQuote = '"';
+constexpr char kEscape = '\\';
+
+bool looksQuoted(const std::string& v) {
+  return v.size() >= 2 && v.front() == kQuote && v.back() == kQuote;
+}
+
+std::string encodeValue(const std::string& v) {
+  if (v.find_first_of("\r\n") == std::string::npos && !looksQuoted(v)) return v;
+  std::string out(1, kQuote);
+  for (char c : v) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == kEscape) {
+      out += "\\\\";
+    } else {
+      out += c;
+    }
+  }
+  out += kQuote;
+  return out;
+}
+
+std::string decodeValue(const std::string& raw) {
+  if (!looksQuoted(raw)) return raw;
+  std::string out;
+  const size_t end = raw.size() - 1;
+  for (size_t i = 1; i < end; ++i) {
+    const char c = raw[i];
+    if (c == kEscape && i + 1 < end) {
+      const char n = raw[i + 1];
+      if (n == 'r' || n == 'n' || n == kEscape) {
+        out += n == 'r' ? '\r' : n == 'n' ? '\n' : kEscape;
+        ++i;
+        continue;
+      }
+    }
+    out += c;  // an unknown escape stays as it was written
+  }
+  return out;
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string path) : m_path(std::move(path)) {
@@ -99,7 +147,7 @@ bool IniFile::hasKey(const std::string& section, const std::string& key) const {
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
   const Entry* e = find(section, key);
-  return e ? e->value : def;
+  return e ? decodeValue(e->value) : def;
 }
 
 int IniFile::readInteger(const std::string& section, const std::string& key, int def) const {
@@ -147,11 +195,11 @@ void IniFile::writeString(const std::string& section, const std::string& key,
   Section& s = sectionFor(section);
   for (Entry& e : s.entries) {
     if (sameName(e.key, key)) {
-      e.value = value;
+      e.value = encodeValue(value);
       return;
     }
   }
-  s.entries.push_back({key, value});
+  s.entries.push_back({key, encodeValue(value)});
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, long long value) {

@@ -8,6 +8,8 @@ namespace orv {
 /// (ASCII letters only, so names such as 波形设置7 stay exactly as they are); CRLF and LF both
 /// read; updates keep the file's order and add new keys at the end of their section. save()
 /// writes a temporary file and renames it over the old one, so a file is never half written.
+/// A string value with line breaks is written in double quotes with \r, \n and \\ escapes and
+/// reads back whole; a single-line value is written exactly as given.
 class IniFile {
  public:
   explicit IniFile(std::string path);

@@ -109,6 +109,52 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(read(p), "[A]\r\nx=1\r\n");
 }
 
+TEST_F(IniFileTest, ValuesWithLineBreaksReadBackWholeAndDoNotBreakTheFile) {
+  const std::string p = path("multi.ini");
+  struct {
+    const char* value;
+    const char* written;  // the line's text after '='
+  } cases[] = {
+      // Single-line values are written exactly as given, backslashes included.
+      {"AA AF 01", "AA AF 01"},
+      {R"(\\.\COM10)", R"(\\.\COM10)"},
+      {R"(C:\new\rate)", R"(C:\new\rate)"},
+      {"\"one side", "\"one side"},
+      {"", ""},
+      // Line breaks and the escape character inside them are escaped in quotes.
+      {"[接收设置]\r\nRX=0", R"("[接收设置]\r\nRX=0")"},
+      {"a\nb\rc\\n", R"("a\nb\rc\\n")"},
+      {"\r\n", R"("\r\n")"},
+      // A value that already looks quoted is quoted once more, so it reads back the same.
+      {"\"quoted\"", R"(""quoted"")"},
+  };
+  {
+    orv::IniFile ini(p);
+    int n = 0;
+    for (auto c : cases) ini.writeString("发送设置", "K" + std::to_string(n++), c.value);
+    ini.writeBool("接收设置", "RX", true);
+    ASSERT_TRUE(ini.save());
+  }
+  std::string expected = "[发送设置]\r\n";
+  int n = 0;
+  for (auto c : cases) expected += "K" + std::to_string(n++) + "=" + c.written + "\r\n";
+  expected += "\r\n[接收设置]\r\nRX=1\r\n\r\n";
+  EXPECT_EQ(read(p), expected);
+  orv::IniFile again(p);
+  n = 0;
+  for (auto c : cases)
+    EXPECT_EQ(again.readString("发送设置", "K" + std::to_string(n++), "?"), c.value) << c.written;
+  EXPECT_TRUE(again.readBool("接收设置", "RX", false));  // the text "RX=0" became no key
+}
+
+TEST_F(IniFileTest, QuotedValuesWrittenByHandKeepUnknownEscapes) {
+  write(path("hand.ini"), "[A]\nx=\"C:\\temp\\x\"\ny=\"a\\\"\nz=\"\n");
+  orv::IniFile ini(path("hand.ini"));
+  EXPECT_EQ(ini.readString("A", "x", ""), "C:\\temp\\x");
+  EXPECT_EQ(ini.readString("A", "y", ""), "a\\");
+  EXPECT_EQ(ini.readString("A", "z", ""), "\"");
+}
+
 }  // namespace
 
 TEST(FormatFixed, RoundsHalvesAwayFromZeroOnTheExactValue) {
