@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -28,6 +27,7 @@
 #include "HelpPage.h"
 #include "IniFile.h"
 #include "InstrumentPage.h"
+#include "LogPanel.h"
 #include "Marquee.h"
 #include "MavlinkPage.h"
 #include "NumberFormat.h"
@@ -339,7 +339,7 @@ void MainWindow::selectComName(int index) { cbb_comname->setCurrentIndex(index);
 void MainWindow::setComNameText(const QString& text) { cbb_comname->setEditText(text); }
 
 void MainWindow::appendLog(const QString& text) {
-  RzRichEdit_log->appendPlainText(text);
+  RzRichEdit_log->addLine(text);
   RzRichEdit_log->verticalScrollBar()->setValue(RzRichEdit_log->verticalScrollBar()->maximum());
   RzMarqueeStatus1->setCaption(text);
   tim_list[2].setInterval(1);

@@ -26,7 +26,7 @@ class CameraPage;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
+class LogPanel;
 class QSystemTrayIcon;
 class QToolButton;
 class GlyphStatus;
@@ -123,7 +123,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   QToolButton* TRzToolButton_close = nullptr;
   QWidget* RzSizePanel1 = nullptr;
   QToolButton* RzSizePanel1_hotspot = nullptr;
-  QPlainTextEdit* RzRichEdit_log = nullptr;
+  LogPanel* RzRichEdit_log = nullptr;
   QToolButton* RzToolButton1 = nullptr;
   QToolButton* RzToolButton2 = nullptr;
   PageControl* RzPageControl_form = nullptr;

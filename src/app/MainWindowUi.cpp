@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QSerialPortInfo>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
@@ -17,6 +16,7 @@
 #include <QWindow>
 
 #include "GlyphStatus.h"
+#include "LogPanel.h"
 #include "MainWindow.h"
 #include "Marquee.h"
 #include "NumericEdit.h"
@@ -240,7 +240,7 @@ QWidget* MainWindow::buildLogPanel() {
   RzSizePanel1->setFixedWidth(260);
   auto* v = new QVBoxLayout(RzSizePanel1);
   v->setContentsMargins(4, 4, 4, 4);
-  RzRichEdit_log = new QPlainTextEdit(RzSizePanel1);
+  RzRichEdit_log = new LogPanel(RzSizePanel1);
   RzRichEdit_log->setObjectName("RzRichEdit_log");
   RzRichEdit_log->setReadOnly(true);
   RzRichEdit_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

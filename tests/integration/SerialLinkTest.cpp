@@ -109,11 +109,13 @@ TEST_F(SerialLink, WriteFailureClosesThePortButKeepsTheLinkFlag) {
   MainWindow* w = window.get();
   pty.closeMaster();  // the peer is gone; the next write fails
   EXPECT_FALSE(SendHexText("AA BB", true));
-  EXPECT_EQ(logCount(kSendFailed), 2);  // once from the write, once from the hex sender
+  // Once from the write, once from the hex sender: one log line that counts both.
+  const QString twice = LogPanel::repeatedLine(kSendFailed, 2);
+  EXPECT_EQ(logLines().last(), twice);
   EXPECT_FALSE(w->link().ComPort1->isOpen());
   EXPECT_TRUE(w->Link_OK());
   EXPECT_FALSE(LinkSend("more"));
-  EXPECT_EQ(logCount(kSendFailed), 2);  // no new message from the closed port
+  EXPECT_EQ(logLines().last(), twice);  // no new message from the closed port
 }
 
 TEST_F(SerialLink, VanishedPortClosesAtOnceAndReopensAfterTwoClicks) {

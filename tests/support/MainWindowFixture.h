@@ -1,12 +1,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QSerialPort>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "LogPanel.h"
 #include "MainWindow.h"
 #include "QtPrinters.h"
 #include "UiMessages.h"
