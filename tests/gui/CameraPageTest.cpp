@@ -371,13 +371,23 @@ TEST_F(CameraPageTest, RealCompanionOnItsTestSceneFollowsThePageSettings) {
       },
       10000));
   EXPECT_TRUE(waitForStatus("write 20 Bytes"));
-  QTest::qWait(120);  // two ticks: the numbers follow
-  EXPECT_LT(page->nbe_obj1_x->intValue(), 160);
-  EXPECT_GT(page->nbe_obj2_x->intValue(), 160);
+  // The numbers follow within a tick or two.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return page->nbe_obj1_x->intValue() < 160 && page->nbe_obj2_x->intValue() > 160; },
+      10000))
+      << page->nbe_obj1_x->intValue() << " " << page->nbe_obj2_x->intValue();
 
-  // The set-up message changes the image size.
+  // The set-up message changes the image size. It goes out once no settings message of the
+  // tick is still on its way (a busy pipe refuses it).
+  page->tim_sendcommand.stop();
   page->RzRadioGroup_fbl->setItemIndex(1);
-  page->btn_set_wh->click();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        page->lbl_pipiestates->clear();
+        page->btn_set_wh->click();
+        return status() != QStringLiteral("发送数据连接忙，本次未发送");
+      },
+      10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->latestTrack().result.sceneW == 640; }, 10000));
 
   // Closing the page ends the companion.

@@ -13,6 +13,7 @@
 
 #include "FakeHost.h"
 #include "MavlinkPage.h"
+#include "ModalProbe.h"
 #include "TimedWavePage.h"
 #include "TimedWaveSettingsDialog.h"
 
@@ -179,14 +180,13 @@ TEST_F(Wave3PageTest, SettingsFileKeepsThePeriodButNotTheSources) {
 
 TEST_F(Wave3PageTest, SettingsButtonOpensItsOwnDialog) {
   QString cls, title;
-  QTimer::singleShot(0, [&] {
-    QWidget* d = QApplication::activeModalWidget();
-    if (!d) return;
+  ModalProbe probe([&](QDialog* d) {
     cls = d->metaObject()->className();
     title = d->windowTitle();
-    static_cast<QDialog*>(d)->reject();
+    d->reject();
   });
   QTest::mouseClick(page.btn_chart_set, Qt::LeftButton);
+  ASSERT_TRUE(probe.answered());
   EXPECT_EQ(QString("TimedWaveSettingsDialog"), cls);
   EXPECT_EQ(QString("ORVEX地面站--波形设置"), title);
 }

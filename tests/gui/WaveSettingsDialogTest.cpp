@@ -15,6 +15,7 @@
 #include "DataWavePage.h"
 #include "DataWaveSettingsDialog.h"
 #include "FakeHost.h"
+#include "ModalProbe.h"
 #include "WaveSettings.h"
 
 namespace {
@@ -138,17 +139,18 @@ TEST_F(WavesetDialogTest, NonIntegerLineWidthStopsOkAfterTheFirstColour) {
 }
 
 TEST_F(WavesetDialogTest, SettingsButtonOpensTheDialogModally) {
-  QString title;
+  QString cls, title;
   bool modal = false;
-  QTimer::singleShot(0, [&] {
-    auto* d = qobject_cast<DataWaveSettingsDialog*>(QApplication::activeModalWidget());
-    if (!d) return;
+  ModalProbe probe([&](QDialog* d) {
+    cls = d->metaObject()->className();
     title = d->windowTitle();
     modal = d->isModal();
     d->reject();  // closing any other way applies nothing
   });
   page.chart1->setCurveColor(0, Qt::green);
   QTest::mouseClick(page.btn_chart_set, Qt::LeftButton);
+  ASSERT_TRUE(probe.answered());
+  EXPECT_EQ(QString("DataWaveSettingsDialog"), cls);
   EXPECT_EQ(QString("ORVEX地面站--波形设置"), title);
   EXPECT_TRUE(modal);
   EXPECT_EQ(QColor(Qt::green), page.chart1->curve(0).color);

@@ -21,12 +21,16 @@ class TestLinkHost : public LinkHost {
   int comNameCount() const override { return 1; }
   void selectComName(int) override {}
   void setComNameText(const QString& text) override { comName = text; }
-  void appendLog(const QString& text) override { log << text; }
+  void appendLog(const QString& text) override {
+    log << text;
+    if (onLog) onLog(text);
+  }
   void reportError(const QString& text) override { errors << text; }
 
   QString comName;
   QStringList log;
   QStringList errors;
+  std::function<void(const QString&)> onLog;  // runs on the GUI thread as each line comes in
 };
 
 /// Hands downlink PID frames on, as the main window's parser hook does for the settings page.

@@ -111,27 +111,33 @@ TEST_F(PidUploadTest, AckWithTheWrongValueIsRetried) {
 }
 
 TEST_F(PidUploadTest, LateAckAnswersTheNextAttemptAtOnce) {
-  // The reply to frame 1 comes only after its first wait has timed out. It stays signalled, so
-  // attempt 2 takes it as soon as it has sent; the peer ignores that second copy.
-  ACK_TIMEOUT = 500;
+  // Nothing answers frame 1's first copy, so its short wait times out for certain. Its reply
+  // comes in just after that timeout, before attempt 2 is even sent (the timeout line and the
+  // send reach the GUI thread in this order). It stays signalled and answers attempt 2's wait
+  // at once: the peer never acknowledges that second copy, and from then on an unanswered wait
+  // would run for a minute and fail the upload's deadline instead of adding a line.
+  ACK_TIMEOUT = 100;
   int copiesOfFrame1 = 0;
-  QByteArray lateFrame;
   onFrame = [&](const QByteArray& f) {
     if (fn(f) == 0x10) {
-      if (++copiesOfFrame1 == 1) lateFrame = f;
+      ++copiesOfFrame1;
       return;
     }
     ackFrame(f);
   };
+  linkHost.onLog = [this](const QString& line) {
+    if (line != timeoutText(1)) return;
+    ACK_TIMEOUT = 60000;
+    receiveNow(0xF0, {0xBA, 0x00, 0x7B});  // all values 0: frame 1's sum is 0x7B
+  };
   clickWrite();
-  ASSERT_TRUE(waitFor([&] { return log().contains(timeoutText(1)); }));
-  ackFrame(lateFrame);
-  ASSERT_TRUE(uploadEnded());
+  ASSERT_TRUE(uploadEnded(20000)) << log().join('\n').toStdString();
 
   QStringList expected = fullUploadLog();
   expected.insert(1, timeoutText(1));
   EXPECT_EQ(log(), expected);
   EXPECT_EQ(copiesOfFrame1, 2);
+  expectRows(1, 18, PidFrameState::Acked);
 }
 
 TEST_F(PidUploadTest, AnAckLeftSignalledAnswersTheNextWaitEvenOfTheNextFrame) {

@@ -179,10 +179,13 @@ TEST_F(SerialLink, TelemetryReachesTheStatusBar) {
   const QByteArray status = bytes({0xAA, 0xAA, 0x01, 0x0D, 0x04, 0xD2, 0xFE, 0x0C, 0x46, 0x50, 0x05,
                                    0xDC, 0x00, 0x00, 0x30, 0x39, 0xA1, 0xC3});
   const QByteArray power = bytes({0xAA, 0xAA, 0x05, 0x04, 0x04, 0xB0, 0x00, 0x0C, 0x1D});
+  // The POWER frame is split across two reads: the rest goes out only once the pump has read
+  // the first burst.
   ASSERT_TRUE(pty.write(status + power.left(4)));
-  QTest::qWait(15);
+  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == 22; }, 10000)) << w->RX_BYTES;
+  EXPECT_FLOAT_EQ(w->state().tele.ANGLE_X, 12.34f);
   ASSERT_TRUE(pty.write(power.mid(4)));
-  // One pump step after the first burst, one status step after that.
+  // One pump step after the second part, one status step after that.
   ASSERT_TRUE(waitUntil([&] { return w->RzGlyphStatus_votage->caption() == "12.0V"; }, 2000));
   EXPECT_EQ(w->RX_BYTES, 27);
   EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:27\rTX:0");
@@ -214,9 +217,13 @@ TEST_F(SerialLink, NothingIsReadWhileTcpIsSelected) {
   openOn(pty);
   MainWindow* w = window.get();
   w->rdg_linkmode->setItemIndex(1);
-  ASSERT_TRUE(pty.write("\xAA\xAA\x05\x04\x04\xB0\x00\x0C\x1D"));
-  QTest::qWait(200);
+  ASSERT_TRUE(pty.write(bytes({0xAA, 0xAA, 0x05, 0x04, 0x04, 0xB0, 0x00, 0x0C, 0x1D})));
+  // The bytes have reached the port and its pump step has run: it read nothing.
+  QSerialPort* port = w->link().ComPort1;
+  ASSERT_TRUE(waitUntil([&] { return port->bytesAvailable() == 9; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return !w->tim_list[0].isActive(); }, 10000));
   EXPECT_EQ(w->RX_BYTES, 0);
+  EXPECT_EQ(port->bytesAvailable(), 9);
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST_F(SimulatorPeer, DroppedAcknowledgementsGiveTheRetryLines) {
 }
 
 TEST_F(SimulatorPeer, CorruptedAcknowledgementIsACheckError) {
-  ACK_TIMEOUT = 300;
+  // Every acknowledgement arrives, so the default timeout costs nothing and never runs out
+  // before a reply that the receive pump has yet to read.
   connectTo({"--ack-corrupt", "1"});
   QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));

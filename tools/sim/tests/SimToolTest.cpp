@@ -236,19 +236,23 @@ TEST(SimTool, StreamsEveryFrameAtItsRateAndSurvivesAReopen) {
   Decoder d;
   sim.pump(300, std::ref(d));  // whatever was queued before we opened
   const std::map<int, int> before = d.count;
-  const auto start = Clock::now();
-  sim.pump(3000, std::ref(d));
-  const double seconds = msSince(start) / 1000.0;
+  // Every stream is paced by the same clock, so over any stretch of the line each one counts
+  // in proportion to its rate, however the processes are scheduled: STATUS (50 Hz) is the
+  // yardstick. Absolute rates are the simulator benchmark's business.
+  const auto counted = [&](int function) { return d.count[function] - before.at(function); };
+  ASSERT_TRUE(sim.pump(60000, std::ref(d), [&] { return counted(0x01) >= 600; }));
+  const int status = counted(0x01);
+  ASSERT_GE(status, 600);
 
   const struct {
     int function;
     double hz;
-  } streams[] = {{0x01, 50}, {0x02, 100}, {0x03, 20}, {0x04, 5},
-                 {0x05, 5},  {0x06, 50},  {0xF1, 50}, {0xF3, 5}};
+  } streams[] = {{0x02, 100}, {0x03, 20}, {0x04, 5}, {0x05, 5}, {0x06, 50}, {0xF1, 50}, {0xF3, 5}};
   for (const auto& s : streams) {
-    const double expected = s.hz * 4 * seconds;
-    const int got = d.count[s.function] - before.at(s.function);
-    EXPECT_NEAR(got, expected, expected * 0.1) << "function " << std::hex << s.function;
+    const double expected = status * s.hz / 50;
+    // Each stream may be one frame ahead or behind at either end of the stretch.
+    EXPECT_NEAR(counted(s.function), expected, 2 + s.hz / 50 + expected * 0.02)
+        << "function " << std::hex << s.function;
   }
   EXPECT_EQ(d.sumErrors, 0);
   EXPECT_EQ(d.skipped, 0);
@@ -276,9 +280,7 @@ TEST(SimTool, MavlinkMessagesCarryGoodChecksumsAndCountedLosses) {
   ASSERT_GE(sim.open(), 0);
   Bytes stream;
   sim.pump(200, [](const Bytes&) {});
-  const auto start = Clock::now();
   sim.pump(2500, [&](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); });
-  const double seconds = msSince(start) / 1000.0;
 
   std::map<int, int> byId;
   int badCrc = 0, gaps = 0, received = 0, lastSeq = -1;
@@ -303,8 +305,11 @@ TEST(SimTool, MavlinkMessagesCarryGoodChecksumsAndCountedLosses) {
   EXPECT_GT(byId[100], 0);
   EXPECT_GT(byId[106], 0);
   EXPECT_GT(gaps, 0);  // lost messages still used their sequence numbers
-  const double sent = (1 + 20 + 20) * 4 * seconds;
-  EXPECT_NEAR(received + gaps, sent, sent * 0.1);
+  // Measured against the STATUS frames on the same line (50 Hz, never lost), not the clock.
+  Decoder d;
+  d(stream);
+  const double sent = d.count[0x01] * (1 + 20 + 20) / 50.0;
+  EXPECT_NEAR(received + gaps, sent, 3 + sent * 0.03);
   EXPECT_NEAR(double(gaps) / (received + gaps), 0.2, 0.07);
 }
 
