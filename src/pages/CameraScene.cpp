@@ -1,9 +1,6 @@
 #include "CameraScene.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QVBoxLayout>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
@@ -17,51 +14,16 @@
 #include <Qt3DRender/QDirectionalLight>
 #include <Qt3DRender/QRenderSettings>
 
-namespace {
+#include "SceneParts.h"
 
-bool openGlAvailable() {
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
-  QOpenGLContext ctx;
-  return ctx.create();
-}
-
-Qt3DCore::QEntity* addPart(Qt3DCore::QEntity* parent, Qt3DCore::QComponent* mesh,
-                           const QColor& colour, const QVector3D& at, const QVector3D& turn = {}) {
-  auto* e = new Qt3DCore::QEntity(parent);
-  auto* material = new Qt3DExtras::QPhongMaterial(e);
-  material->setDiffuse(colour);
-  material->setAmbient(colour.darker(250));
-  auto* t = new Qt3DCore::QTransform(e);
-  t->setTranslation(at);
-  t->setRotationX(turn.x());
-  t->setRotationY(turn.y());
-  t->setRotationZ(turn.z());
-  e->addComponent(mesh);
-  e->addComponent(material);
-  e->addComponent(t);
-  return e;
-}
-
-Qt3DExtras::QCuboidMesh* box(float x, float y, float z) {
-  auto* m = new Qt3DExtras::QCuboidMesh;
-  m->setXExtent(x);
-  m->setYExtent(y);
-  m->setZExtent(z);
-  return m;
-}
-
-}  // namespace
+using sceneparts::addPart;
+using sceneparts::box;
 
 CameraScene::CameraScene(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (!openGlAvailable()) {
-    m_notice = new QLabel(QStringLiteral("此处无法显示三维场景（没有可用的 OpenGL）"), this);
-    m_notice->setObjectName("lbl_scene_notice");
-    m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setWordWrap(true);
-    m_notice->setFrameShape(QFrame::Box);
+  if (!sceneparts::openGlAvailable()) {
+    m_notice = sceneparts::makeNotice(this);
     layout->addWidget(m_notice);
     return;
   }
