@@ -20,6 +20,8 @@ constexpr double kFullVoltage = 12.6;     // a full 3S pack at rest
 constexpr double kVoltsPerAh = 0.6;       // how fast the pack sags as it empties
 constexpr double kEmptyVoltage = 10.5;
 constexpr double kRcOverrideSeconds = 1.0;
+constexpr double kFix2dAt = 4.0;  // seconds after start
+constexpr double kFix3dAt = 8.0;
 
 double wave(double t, double hz, double phase = 0) { return std::sin(2 * kPi * hz * t + phase); }
 double waveRate(double t, double hz, double phase = 0) {
@@ -144,10 +146,24 @@ void SimModel::fillOutputs() {
   const double sag = 0.02 * s.current;
   s.voltage = std::max(kEmptyVoltage, kFullVoltage - kVoltsPerAh * m_usedAh - sag);
   s.groundSpeed = std::hypot(s.velNorth, s.velEast);
-  s.hac = 1.2 + 0.1 * wave(s.t, 0.02);
-  s.vac = 1.8 + 0.1 * wave(s.t, 0.03);
-  s.satellites = static_cast<uint8_t>(12 + std::lround(wave(s.t, 0.01)));
-  s.fixState = 3;
+  // The receiver finds its satellites after start: no fix, then a 2-D fix, then the 3-D fix
+  // it keeps, with the accuracy improving as it goes.
+  if (s.t < kFix2dAt) {
+    s.fixState = 0;
+    s.satellites = static_cast<uint8_t>(2 + s.t);
+    s.hac = 25.0;
+    s.vac = 40.0;
+  } else if (s.t < kFix3dAt) {
+    s.fixState = 2;
+    s.satellites = static_cast<uint8_t>(6 + (s.t - kFix2dAt) / 2);
+    s.hac = 4.5;
+    s.vac = 9.0;
+  } else {
+    s.fixState = 3;
+    s.satellites = static_cast<uint8_t>(12 + std::lround(wave(s.t, 0.01)));
+    s.hac = 1.2 + 0.1 * wave(s.t, 0.02);
+    s.vac = 1.8 + 0.1 * wave(s.t, 0.03);
+  }
 }
 
 }  // namespace orv::sim

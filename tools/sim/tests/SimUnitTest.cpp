@@ -485,7 +485,9 @@ TEST(SimModel, TelemetryIsConsistentWithTheAttitude) {
       EXPECT_LT(m, 750);
     }
     EXPECT_EQ(d.t.MOTO_PWM_5, 0);
-    EXPECT_EQ(d.t.Gps_Data.Sta, 3u);
+    // No fix at first, a 2-D fix from 4 s, the 3-D fix from 8 s on.
+    EXPECT_EQ(d.t.Gps_Data.Sta, t < 4 ? 0u : t < 8 ? 2u : 3u);
+    if (t >= 8) EXPECT_GE(d.t.Gps_Data.Svn, 11);
   }
   EXPECT_EQ(d.rec.sumErrors, 0);
   EXPECT_NE(d.t.ANGLE_Z, firstYaw);                                      // it turns
