@@ -85,6 +85,8 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
   m_parser.setBootLink(&m_state.boot);
   m_parser.setWaveFeed(&m_dataWavePage->waveFeed());
   m_timedWavePage->setMavlinkPage(m_mavlinkPage);
+  m_instrumentPage->setCalibrationButtons(
+      m_fcSettingsPage->btn_cal_acc, m_fcSettingsPage->btn_cal_gyr, m_fcSettingsPage->btn_cal_mag);
   // Bytes and sequence numbers from before the switch went off are stale when it comes on.
   connect(sSlider_mavlink, &OnOffSlider::toggled, this, [this](bool on) {
     if (on) m_mavlinkPage->restartDecoding();

@@ -1,12 +1,19 @@
 // The program against the flight-controller simulator on a real pseudo-terminal.
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSerialPort>
 #include <QTest>
 #include <QToolButton>
 
 #include "FcSettingsPage.h"
 #include "GlyphStatus.h"
+#include "GradientBar.h"
+#include "InstrumentMath.h"
+#include "InstrumentPage.h"
 #include "MainWindowFixture.h"
+#include "NumericEdit.h"
+#include "PageControl.h"
 #include "PidSpinBox.h"
 #include "PtyPair.h"
 #include "SimProcess.h"
@@ -113,6 +120,45 @@ TEST_F(SimulatorPeer, UnpluggedSimulatorClosesThePort) {
   ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 6000));
   EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")));
   EXPECT_TRUE(w->Link_OK());  // the user closes the link with the button
+}
+
+TEST_F(SimulatorPeer, InstrumentPageFollowsTheCraftAndItsCaptionsCalibrate) {
+  connectTo({});
+  MainWindow* w = window.get();
+  PageControl* tabs = w->RzPageControl_form;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabText(i) == QStringLiteral("飞控状态")) tabs->setCurrentIndex(i);
+  InstrumentPage* page = w->instrumentPage();
+  ASSERT_TRUE(
+      waitUntil([&] { return page->RzLabel_armed->text() == QStringLiteral("解锁"); }, 5000));
+  const QString yaw = page->RzLabel_fast_yaw->text();
+  ASSERT_TRUE(waitUntil([&] { return page->RzLabel_fast_yaw->text() != yaw; }, 5000))
+      << "the model turns";
+  EXPECT_GT(page->nbe_moto[0]->value(), 0);
+  EXPECT_GT(page->prs_moto[0]->value(), 0);
+  EXPECT_GT(page->nbe_acc_z->value(), 3000);
+  page->tim_uiTimer();
+  EXPECT_EQ(page->edt_gps_sta->text(), instrument::fixStateText(w->state().tele.Gps_Data.Sta));
+
+  // The captions' double clicks go through the settings page's buttons onto the line.
+  QString simLog;
+  const struct {
+    QLabel* label;
+    const char* logged;
+  } shortcuts[] = {{page->RzLabel19, "calibration: accelerometer"},
+                   {page->RzLabel22, "calibration: gyroscope"},
+                   {page->RzLabel27, "calibration: compass"}};
+  for (const auto& s : shortcuts) {
+    QTest::mouseDClick(s.label, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          simLog += sim.stderrText();
+          return simLog.contains(QLatin1String(s.logged));
+        },
+        5000))
+        << s.logged << "\n"
+        << simLog.toStdString();
+  }
 }
 
 }  // namespace
