@@ -1,5 +1,7 @@
 #include "AppendOnlyView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -23,6 +25,62 @@ QChar shownChar(char16_t c) {
   if (c == 0x7F) return QChar(char16_t(0x2421));
   return QChar(c);
 }
+// Assistive tools see the view as the read-only multi-line text it is: its text, its selection
+// and where each character stands.
+class AppendOnlyViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit AppendOnlyViewAccessible(AppendOnlyView* v)
+      : QAccessibleWidget(v, QAccessible::EditableText) {}
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.readOnly = true;
+    s.multiLine = true;
+    s.selectableText = true;
+    return s;
+  }
+  using QAccessibleWidget::text;
+  QString text(int start, int end) const override { return view()->text().mid(start, end - start); }
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !view()->hasSelection()) return;
+    *start = int(view()->selectionStart());
+    *end = int(view()->selectionEnd());
+  }
+  int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+  void addSelection(int start, int end) override { view()->setSelection(start, end); }
+  void removeSelection(int) override { view()->setSelection(0, 0); }
+  void setSelection(int, int start, int end) override { view()->setSelection(start, end); }
+  int cursorPosition() const override { return int(view()->selectionEnd()); }
+  void setCursorPosition(int position) override { view()->setSelection(position, position); }
+  int characterCount() const override { return int(view()->length()); }
+  QRect characterRect(int offset) const override {
+    const QRect r = view()->characterRect(offset);
+    if (r.isEmpty()) return {};
+    return QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return int(view()->offsetAt(view()->viewport()->mapFromGlobal(point)));
+  }
+  void scrollToSubstring(int start, int) override { view()->scrollToOffset(start); }
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+ private:
+  AppendOnlyView* view() const { return static_cast<AppendOnlyView*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("AppendOnlyView") && object && object->isWidgetType())
+    return new AppendOnlyViewAccessible(static_cast<AppendOnlyView*>(object));
+  return nullptr;
+}
+
 }  // namespace
 
 AppendOnlyView::AppendOnlyView(QWidget* parent)
@@ -33,6 +91,11 @@ AppendOnlyView::AppendOnlyView(QWidget* parent)
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   verticalScrollBar()->setSingleStep(1);
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(accessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
   fontChanged();
 }
 
@@ -143,6 +206,23 @@ bool AppendOnlyView::isAtBottom() const {
 void AppendOnlyView::scrollToBottom() {
   ensureLayout();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void AppendOnlyView::scrollToOffset(qsizetype offset) {
+  ensureLayout();
+  verticalScrollBar()->setValue(int(lineOf(std::clamp<qsizetype>(offset, 0, m_text.size()))));
+}
+
+QRect AppendOnlyView::characterRect(qsizetype offset) {
+  ensureLayout();
+  if (offset < 0 || offset >= m_text.size()) return {};
+  const size_t line = lineOf(offset);
+  const qint64 row = qint64(line) - firstVisibleLine();
+  if (row < 0 || row > visibleLines()) return {};
+  int units = 1;
+  const qreal w = advance(offset, &units);
+  return QRect(int(kMargin + xOf(line, offset)), int(kMargin + row * m_lineHeight),
+               std::max(1, int(std::ceil(w))), m_lineHeight);
 }
 
 void AppendOnlyView::fontChanged() {
@@ -271,7 +351,7 @@ qreal AppendOnlyView::xOf(size_t line, qsizetype offset) const {
   return x;
 }
 
-qsizetype AppendOnlyView::hitTest(const QPoint& p) {
+qsizetype AppendOnlyView::offsetAt(const QPoint& p) {
   ensureLayout();
   const int row = int(std::floor(double(p.y() - kMargin) / m_lineHeight));
   const size_t line =
@@ -345,7 +425,7 @@ void AppendOnlyView::changeEvent(QEvent* event) {
 void AppendOnlyView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   m_dragging = true;
-  setPosition(hitTest(event->position().toPoint()) + m_dropped,
+  setPosition(offsetAt(event->position().toPoint()) + m_dropped,
               event->modifiers() & Qt::ShiftModifier);
 }
 
@@ -355,7 +435,7 @@ void AppendOnlyView::mouseMoveEvent(QMouseEvent* event) {
   QScrollBar* bar = verticalScrollBar();
   if (pt.y() < 0) bar->setValue(bar->value() - 1);
   if (pt.y() > viewport()->height()) bar->setValue(bar->value() + 1);
-  setPosition(hitTest(pt) + m_dropped, true);
+  setPosition(offsetAt(pt) + m_dropped, true);
 }
 
 void AppendOnlyView::mouseReleaseEvent(QMouseEvent* event) {

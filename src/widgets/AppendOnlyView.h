@@ -53,6 +53,13 @@ class AppendOnlyView : public QAbstractScrollArea {
   qsizetype lineStart(int k);
   bool isAtBottom() const;
   void scrollToBottom();
+  /// Scrolls so that the line holding offset is shown (the view then stops following the end
+  /// unless that line is on the last page).
+  void scrollToOffset(qsizetype offset);
+  /// Offset of the character nearest to a point of the viewport.
+  qsizetype offsetAt(const QPoint& viewportPoint);
+  /// Where the character at offset is drawn, in viewport coordinates; empty when not shown.
+  QRect characterRect(qsizetype offset);
 
  signals:
   void selectionChanged();
@@ -78,7 +85,6 @@ class AppendOnlyView : public QAbstractScrollArea {
   int visibleLines() const;
   void updateScrollRange(bool follow, qsizetype keepOffset);
   void trimTop();
-  qsizetype hitTest(const QPoint& p);
   QString displayText(qsizetype from, qsizetype to) const;
   qreal xOf(size_t line, qsizetype offset) const;
   void setPosition(qint64 absolute, bool keepAnchor);

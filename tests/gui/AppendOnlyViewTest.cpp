@@ -3,6 +3,7 @@
 // decoder that joins a character split between two appends.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -128,6 +129,28 @@ TEST_F(AppendOnlyViewTest, CopiesAndSelectsAllFromTheKeyboard) {
   view.setSelection(4, 8);
   QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), "0102");
+}
+
+TEST_F(AppendOnlyViewTest, AssistiveToolsReadTheTextAndTheSelection) {
+  view.appendText("AAAA0102\r\nline two");
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::EditableText);
+  EXPECT_TRUE(a->state().readOnly);
+  EXPECT_TRUE(a->state().multiLine);
+  QAccessibleTextInterface* t = a->textInterface();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->characterCount(), 18);
+  EXPECT_EQ(t->text(0, 8), "AAAA0102");
+  t->setSelection(0, 10, 14);
+  EXPECT_EQ(view.selectedText(), "line");
+  int start = -1, end = -1;
+  t->selection(0, &start, &end);
+  EXPECT_EQ(start, 10);
+  EXPECT_EQ(end, 14);
+  const QRect r = t->characterRect(10);  // first character of the second line
+  ASSERT_FALSE(r.isEmpty());
+  EXPECT_EQ(t->offsetAtPoint(r.center()), 10);
 }
 
 TEST_F(AppendOnlyViewTest, ACharacterSplitBetweenAppendsIsDecodedWhole) {
