@@ -96,6 +96,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   void reportError(const QString& text) override;
 
   // ParserHooks.
+  void rawCapture(const uint8_t* data, size_t n) override;
   void pidFrame(int n, const int16_t (&values)[9]) override;
   void bootAnswered() override;
   void bootBoardInfo(const uint8_t* chars, size_t n) override;

@@ -95,6 +95,8 @@ void MainWindow::tim_listItems2Timer() {
 
 void MainWindow::setLinkStateImage(int image) { RzGlyphStatus2->setImageIndex(image); }
 
+void MainWindow::rawCapture(const uint8_t* data, size_t n) { m_terminalPage->rawCapture(data, n); }
+
 void MainWindow::pidFrame(int n, const int16_t (&values)[9]) {
   m_fcSettingsPage->setPidFrameValues(n, values);
 }
