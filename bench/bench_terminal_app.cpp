@@ -1,0 +1,347 @@
+// The basic terminal under a steady stream.
+//
+// Stream: 32 bytes every millisecond (absolute deadlines) go through a pseudo-terminal into the
+// whole program, which shows them in HEX on the "基本收发" page, for ORVGS_BENCH_SECONDS seconds
+// (default 600). Reported: the worst and the 99th-percentile 50 ms status step (pending text
+// into the view plus a synchronous repaint of the view), the program's memory and CPU time, and
+// the text the view still holds. When CuteCom is installed it gets the same bytes through a
+// second pseudo-terminal in the same run, showing them in hex, and its CPU time and memory are
+// reported beside ours.
+//
+// Step: the cost of one 50 ms step (3200 hex digits) against the history the view already
+// holds, for this view and, for contrast, for a plain QTextEdit holding one long paragraph.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AppendOnlyView.h"
+#include "MainWindow.h"
+#include "PageControl.h"
+#include "TerminalPage.h"
+
+namespace {
+
+struct Pty {
+  int master = -1;
+  std::string slave;
+};
+
+Pty openRawPty() {
+  Pty p;
+  int s = -1;
+  char name[256] = {};
+  if (openpty(&p.master, &s, name, nullptr, nullptr) != 0) return {};
+  termios tio;
+  if (tcgetattr(s, &tio) == 0) {
+    cfmakeraw(&tio);
+    tcsetattr(s, TCSANOW, &tio);
+  }
+  ::close(s);
+  p.slave = name;
+  fcntl(p.master, F_SETFL, fcntl(p.master, F_GETFL) | O_NONBLOCK);
+  return p;
+}
+
+int benchSeconds() {
+  const int s = qEnvironmentVariableIntValue("ORVGS_BENCH_SECONDS");
+  return s > 0 ? s : 600;
+}
+
+// The feeder runs in its own process so that its CPU time is nobody's. It starts when a byte
+// arrives on `go` and writes the same 32 bytes per millisecond to every master; bytes that a
+// full pseudo-terminal does not take are counted, not retried.
+pid_t startFeeder(const std::vector<int>& masters, int go, int result, int seconds) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  char c;
+  if (::read(go, &c, 1) != 1) _exit(1);
+  unsigned char chunk[32];
+  long long dropped = 0, sent = 0;
+  timespec next;
+  clock_gettime(CLOCK_MONOTONIC, &next);
+  const long long ticks = 1000LL * seconds;
+  for (long long t = 0; t < ticks; ++t) {
+    for (int i = 0; i < 32; ++i) chunk[i] = static_cast<unsigned char>((t * 32 + i) * 37 + 11);
+    for (int m : masters) {
+      const ssize_t n = ::write(m, chunk, sizeof chunk);
+      dropped += n > 0 ? long(sizeof chunk) - n : long(sizeof chunk);
+    }
+    sent += sizeof chunk;
+    next.tv_nsec += 1000000;
+    if (next.tv_nsec >= 1000000000) {
+      next.tv_nsec -= 1000000000;
+      ++next.tv_sec;
+    }
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+  }
+  char line[64];
+  const int len = std::snprintf(line, sizeof line, "%lld %lld\n", sent, dropped);
+  if (::write(result, line, size_t(len)) < 0) _exit(1);
+  _exit(0);
+}
+
+struct ProcUsage {
+  double cpuSeconds = 0;
+  double rssMiB = 0;
+  double peakMiB = 0;
+};
+
+ProcUsage usageOf(qint64 pid) {
+  ProcUsage u;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (stat.open(QIODevice::ReadOnly)) {
+    const QByteArray s = stat.readAll();
+    const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    if (f.size() > 12)
+      u.cpuSeconds = (f[11].toDouble() + f[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+  }
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      const QList<QByteArray> f = line.simplified().split(' ');
+      if (f.size() < 2) continue;
+      if (f[0] == "VmRSS:") u.rssMiB = f[1].toDouble() / 1024;
+      if (f[0] == "VmHWM:") u.peakMiB = f[1].toDouble() / 1024;
+    }
+  }
+  return u;
+}
+
+// CuteCom runs on the X display named by DISPLAY with a private HOME whose configuration names
+// the device (115200 8N1). It refuses a pseudo-terminal because the modem-line requests fail
+// there, so a small preloaded library lets those succeed; the "Open" button and the "Hex output"
+// box are then clicked with xdotool (CuteCom does not store either). Without a display, xdotool
+// or the library the comparison is left out.
+QProcess* startCuteCom(const QString& device, const QString& home) {
+  const QString exe = QStandardPaths::findExecutable(QStringLiteral("cutecom"));
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  const QString shim = QStringLiteral(ORV_PTY_MODEM_LINES_LIB);
+  if (exe.isEmpty() || xdotool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY") ||
+      !QFile::exists(shim))
+    return nullptr;
+  QDir().mkpath(home + "/.config/CuteCom");
+  QFile conf(home + "/.config/CuteCom/CuteCom5.conf");
+  if (!conf.open(QIODevice::WriteOnly)) return nullptr;
+  conf.write(QStringLiteral("[sessions]\n1\\BaudRate=115200\n1\\DataBits=8\n1\\Device=%1\n"
+                            "1\\FlowControl=0\n1\\OpenMode=3\n1\\Parity=0\n1\\StopBits=1\n"
+                            "1\\autoReconnect=false\n1\\name=Default\n"
+                            "1\\showCtrlCharacters=false\n1\\showTimestamp=false\nsize=1\n")
+                 .arg(device)
+                 .toUtf8());
+  conf.close();
+  auto* p = new QProcess;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home);
+  env.insert("XDG_CONFIG_HOME", home + "/.config");
+  env.insert("LD_PRELOAD", shim);
+  env.remove("QT_QPA_PLATFORM");
+  p->setProcessEnvironment(env);
+  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p->setStandardOutputFile(QProcess::nullDevice());
+  p->start(exe, {});
+  if (!p->waitForStarted(5000)) {
+    delete p;
+    return nullptr;
+  }
+  // Wait for its window, then press "Open" and tick "Hex output" (places in its fixed layout).
+  QString window;
+  QElapsedTimer t;
+  t.start();
+  while (window.isEmpty() && t.elapsed() < 20000) {
+    QProcess search;
+    search.start(xdotool, {"search", "--sync", "--onlyvisible", "--pid",
+                           QString::number(p->processId()), "--name", "CuteCom"});
+    search.waitForFinished(20000);
+    window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+  }
+  QThread::msleep(1500);
+  for (const QStringList& click : {QStringList{"52", "44"}, QStringList{"104", "640"}}) {
+    QProcess::execute(xdotool, {"mousemove", "--window", window, click[0], click[1], "click", "1"});
+    QThread::msleep(500);
+  }
+  // Out of the way of the ground station's window (a 1920 pixel wide screen keeps both whole).
+  QProcess::execute(xdotool, {"windowmove", window, "1220", "0"});
+  return p;
+}
+
+void Stream(benchmark::State& state) {
+  const int seconds = benchSeconds();
+  for (auto _ : state) {
+    QTemporaryDir docs;
+    qputenv("ORVGS_DOCUMENTS", docs.path().toLocal8Bit());
+    Pty ours = openRawPty();
+    Pty theirs = openRawPty();
+    if (ours.master < 0 || theirs.master < 0) {
+      state.SkipWithError("no pseudo-terminal");
+      return;
+    }
+    std::unique_ptr<QProcess> cutecom(
+        startCuteCom(QString::fromStdString(theirs.slave), docs.path() + "/cutecom-home"));
+    std::vector<int> masters{ours.master};
+    if (cutecom) masters.push_back(theirs.master);
+
+    int go[2], result[2];
+    if (pipe(go) != 0 || pipe(result) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    StartOptions options;
+    options.fast = true;
+    options.port = QString::fromStdString(ours.slave);
+    options.baud = "115200";
+    MainWindow w(options);
+    w.show();
+    PageControl* pc = w.RzPageControl_form;
+    for (int i = 0; i < pc->count(); ++i)
+      if (pc->tabText(i) == QStringLiteral("基本收发")) pc->setCurrentIndex(i);
+    AppendOnlyView* view = w.terminalPage()->edt_rx1;
+    std::vector<double> steps;
+    steps.reserve(size_t(seconds) * 20 + 100);
+    QTimer step;
+    step.setTimerType(Qt::PreciseTimer);
+    step.setInterval(50);
+    QObject::connect(&step, &QTimer::timeout, [&] {
+      QElapsedTimer t;
+      t.start();
+      w.tim_listItems1Timer();
+      view->viewport()->repaint();
+      steps.push_back(double(t.nsecsElapsed()) / 1e6);
+    });
+    // Let both programs open their ports before the stream starts.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < (cutecom ? 4000 : 500)) QCoreApplication::processEvents();
+    // The status step runs from here, timed, instead of from the window's own timer.
+    w.tim_list[1].stop();
+    const ProcUsage before = usageOf(QCoreApplication::applicationPid());
+    const ProcUsage cuteBefore = cutecom ? usageOf(cutecom->processId()) : ProcUsage{};
+
+    const pid_t feeder = startFeeder(masters, go[0], result[1], seconds);
+    step.start();
+    if (::write(go[1], "g", 1) != 1) state.SkipWithError("feeder did not start");
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < qint64(seconds) * 1000 + 500) QCoreApplication::processEvents();
+    step.stop();
+    char line[64] = {};
+    const ssize_t got = ::read(result[0], line, sizeof line - 1);
+    waitpid(feeder, nullptr, 0);
+    long long sent = 0, dropped = 0;
+    if (got > 0) std::sscanf(line, "%lld %lld", &sent, &dropped);
+
+    const ProcUsage after = usageOf(QCoreApplication::applicationPid());
+    std::sort(steps.begin(), steps.end());
+    state.counters["seconds"] = seconds;
+    state.counters["steps"] = double(steps.size());
+    state.counters["worst_step_ms"] = steps.empty() ? 0 : steps.back();
+    state.counters["p99_step_ms"] = steps.empty() ? 0 : steps[steps.size() * 99 / 100];
+    state.counters["median_step_ms"] = steps.empty() ? 0 : steps[steps.size() / 2];
+    state.counters["cpu_s"] = after.cpuSeconds - before.cpuSeconds;
+    state.counters["rss_MiB"] = after.rssMiB;
+    state.counters["peak_rss_MiB"] = after.peakMiB;
+    state.counters["rx_bytes"] = double(w.RX_BYTES);
+    state.counters["view_chars"] = double(view->length());
+    state.counters["dropped_view_chars"] = double(view->droppedChars());
+    state.counters["fed_bytes"] = double(sent);
+    state.counters["feed_dropped_bytes"] = double(dropped);
+    if (cutecom) {
+      const ProcUsage cute = usageOf(cutecom->processId());
+      state.counters["cutecom_cpu_s"] = cute.cpuSeconds - cuteBefore.cpuSeconds;
+      state.counters["cutecom_rss_MiB"] = cute.rssMiB;
+      state.counters["cutecom_peak_rss_MiB"] = cute.peakMiB;
+      cutecom->terminate();
+      if (!cutecom->waitForFinished(5000)) cutecom->kill();
+      cutecom->waitForFinished(2000);
+    }
+    w.tim_list[0].stop();
+    ::close(ours.master);
+    ::close(theirs.master);
+    for (int fd : {go[0], go[1], result[0], result[1]}) ::close(fd);
+  }
+}
+
+QString hexDigits(qsizetype n) {
+  QString s;
+  s.reserve(n);
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (qsizetype i = 0; i < n; ++i) s.append(QLatin1Char(kDigits[(i * 7 + i / 3) & 15]));
+  return s;
+}
+
+constexpr qsizetype kStepChars = 3200;  // 50 ms of 32 B/ms as hex digits
+
+void StepAtHistory(benchmark::State& state) {
+  const qsizetype history = qsizetype(state.range(0)) * 1024;
+  AppendOnlyView view;
+  view.resize(900, 600);
+  view.show();
+  const QString chunk = hexDigits(kStepChars);
+  for (qsizetype held = 0; held < history; held += 64 * 1024) view.appendText(hexDigits(64 * 1024));
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    view.appendText(chunk);
+    view.viewport()->repaint();
+  }
+  state.counters["held_chars"] = double(view.length());
+}
+
+void QTextEditStepAtHistory(benchmark::State& state) {
+  const qsizetype history = qsizetype(state.range(0)) * 1024;
+  QTextEdit view;
+  view.resize(900, 600);
+  view.show();
+  view.setPlainText(hexDigits(history));
+  view.moveCursor(QTextCursor::End);
+  QCoreApplication::processEvents();
+  const QString chunk = hexDigits(kStepChars);
+  for (auto _ : state) {
+    view.textCursor().insertText(chunk);
+    view.viewport()->repaint();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(StepAtHistory)->Arg(0)->Arg(1024)->Arg(16 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(QTextEditStepAtHistory)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Stream)->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+  // On the X display when there is one (the comparison with CuteCom needs it), else offscreen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  signal(SIGPIPE, SIG_IGN);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
