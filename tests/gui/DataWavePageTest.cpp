@@ -499,12 +499,22 @@ TEST_F(WavePageTest, ChartGesturesThroughThePage) {
   QTest::mouseClick(chart, Qt::LeftButton, Qt::ControlModifier, onCurve);
   EXPECT_FALSE(chart->curve(0).marks);
 
-  const QPoint at = chart->pixelAt(500, 0.5);
-  QTest::mouseMove(chart, at);
-  const QPointF v = chart->valueAt(at);
-  EXPECT_EQ(QString::number(v.x(), 'f', 2), page.val_x->text());
-  EXPECT_EQ(QString::number(v.y(), 'f', 2), page.val_y->text());
-  EXPECT_NEAR(500, page.val_x->text().toDouble(), 2);
+  // The read-out on a window of 200 … 700 by −1 … 1: the plot's corners are its ends.
+  chart->zoomTo(200, 700, -1, 1, false);
+  chart->repaint();
+  const QRect plot = chart->plotRect();
+  const struct {
+    QPoint at;
+    const char *x, *y;
+  } readOuts[] = {{plot.bottomLeft(), "200.00", "-1.00"}, {plot.topLeft(), "200.00", "1.00"}};
+  for (const auto& r : readOuts) {
+    QTest::mouseMove(chart, r.at);
+    EXPECT_EQ(QString(r.x), page.val_x->text());
+    EXPECT_EQ(QString(r.y), page.val_y->text());
+  }
+  QTest::mouseMove(chart, plot.center());
+  EXPECT_NEAR(450, page.val_x->text().toDouble(), 500.0 / plot.width() + 0.01);
+  EXPECT_NEAR(0, page.val_y->text().toDouble(), 2.0 / (plot.height() - 1) + 0.01);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(chart, &leave);
   EXPECT_EQ(QString("0.00"), page.val_x->text());

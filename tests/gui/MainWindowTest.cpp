@@ -193,6 +193,7 @@ TEST_F(MainWindowTest, ProtocolSheetWithoutItsResourceSaysSoClearly) {
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("NOT_THERE"));
   EXPECT_FALSE(QFile::exists(dataDir() + "x.xlsx"));
+  EXPECT_TRUE(opened.isEmpty()) << opened.join('\n').toStdString();
 }
 
 }  // namespace

@@ -63,9 +63,13 @@ TEST_F(WavesetDialogTest, DefaultsButtonOnlyRefillsTheDialog) {
   d.show();
   child<QDoubleSpinBox>(d, "iang_wavezoom3")->setValue(7);
   QTest::mouseClick(child<QPushButton>(d, "btn_renew"), Qt::LeftButton);
+  const char* colors[20] = {"#009298", "#A2007C", "#F1AF00", "#1B4F93", "#E54646",
+                            "#008C5E", "#B2001F", "#5BBD2B", "#00DBDB", "#ACACAC",
+                            "#00B2BF", "#C57CAC", "#F3C246", "#7388C1", "#F5A89A",
+                            "#98D0B9", "#DF4629", "#AFD788", "#9DFFFF", "#FFFFFF"};
   for (int n = 1; n <= 20; ++n) {
-    EXPECT_EQ(DataWavePage::colorFromWin(orv::kDefaultWaveColors[n - 1]),
-              child<ColorButton>(d, QString("tbtnc_%1").arg(n))->color());
+    EXPECT_EQ(QColor(colors[n - 1]), child<ColorButton>(d, QString("tbtnc_%1").arg(n))->color())
+        << n;
     EXPECT_EQ(1.0, child<QDoubleSpinBox>(d, QString("iang_wavezoom%1").arg(n))->value());
   }
   EXPECT_EQ(QColor(0x26, 0x26, 0x26), child<ColorButton>(d, "tbtnc_back")->color());

@@ -78,15 +78,13 @@ TEST(MavlinkV1, KindTableMatchesPayloadSizes) {
 }
 
 TEST(MavlinkV1, ChecksumCoversSequenceNumber) {
-  // Same content, next sequence number: only byte 2 and the checksum change.
-  const Bytes a = orv::mavlinkEncode(orv::T_mavlink_heartbeat{}, {0, 1, 1});
-  const Bytes b = orv::mavlinkEncode(orv::T_mavlink_heartbeat{}, {1, 1, 1});
-  ASSERT_EQ(a.size(), b.size());
-  EXPECT_NE(Bytes(a.end() - 2, a.end()), Bytes(b.end() - 2, b.end()));
-  const uint16_t crc =
-      orv::mavlinkChecksum(b.data() + 1, b.size() - 3, orv::kMavHeartbeat.crcExtra);
-  EXPECT_EQ(b[b.size() - 2], crc & 0xFF);
-  EXPECT_EQ(b[b.size() - 1], crc >> 8);
+  // Same content, next sequence number: byte 2 and the checksum change.
+  EXPECT_EQ(orv::mavlinkEncode(orv::T_mavlink_heartbeat{}, {0, 1, 1}),
+            (Bytes{0xFE, 0x09, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                   0x00, 0x03, 0x2B, 0x62}));
+  EXPECT_EQ(orv::mavlinkEncode(orv::T_mavlink_heartbeat{}, {1, 1, 1}),
+            (Bytes{0xFE, 0x09, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                   0x00, 0x03, 0xC1, 0x1C}));
 }
 
 }  // namespace

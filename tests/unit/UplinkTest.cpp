@@ -54,8 +54,10 @@ TEST(UplinkFrames, AreByteExact) {
        cat({{0xAA, 0xAF, 0x10, 0x12, 0xFF, 0xFF}, zeros(16), {0x79}})},
       // A negative read-back goes back out in the two's complement form it arrived in.
       {"pid -2", pidFrame1With(-2), cat({{0xAA, 0xAF, 0x10, 0x12, 0xFF, 0xFE}, zeros(16), {0x78}})},
-      {"pid clamped high", pidFrame1With(70000), pidFrame1With(65535)},
-      {"pid clamped low", pidFrame1With(-40000), pidFrame1With(-32768)},
+      {"pid clamped high", pidFrame1With(70000),
+       cat({{0xAA, 0xAF, 0x10, 0x12, 0xFF, 0xFF}, zeros(16), {0x79}})},
+      {"pid clamped low", pidFrame1With(-40000),
+       cat({{0xAA, 0xAF, 0x10, 0x12, 0x80, 0x00}, zeros(16), {0xFB}})},
   };
   for (const auto& c : cases) EXPECT_EQ(c.frame, c.expected) << c.what;
 }

@@ -32,14 +32,17 @@ class WaveSettingsTest : public ::testing::Test {
 };
 
 TEST_F(WaveSettingsTest, MissingFileGivesTheDefaults) {
+  // Windows colour values 0x00BBGGRR: #009298, #A2007C, #F1AF00 … #9DFFFF, #FFFFFF.
+  const uint32_t colors[kCurveCount] = {9998848,  8126626,  45041,   9654043,  4605669,
+                                        6196224,  2031794,  2866523, 14408448, 11316396,
+                                        12562944, 11304133, 4637427, 12683379, 10135797,
+                                        12177560, 2705119,  8968111, 16777117, 16777215};
   WaveSettings s = readWaveSettings(file);
   for (int k = 0; k < kCurveCount; ++k) {
     EXPECT_EQ(k < 3, s.visible[k]) << k;
-    EXPECT_EQ(kDefaultWaveColors[k], s.color[k]) << k;
+    EXPECT_EQ(colors[k], s.color[k]) << k;
     EXPECT_EQ(1.0f, s.zoom[k]) << k;
   }
-  EXPECT_EQ(9998848u, s.color[0]);
-  EXPECT_EQ(16777215u, s.color[19]);
   EXPECT_EQ(2500134u, s.backwall);
   EXPECT_FALSE(s.drawAllPoints);
   EXPECT_EQ(1500, s.pagenum);
@@ -66,7 +69,11 @@ TEST_F(WaveSettingsTest, FileTextHasEverySectionAndKeyInOrder) {
                                       "WAVE_PAGENUM=1500\r\nLINE_WITH=1\r\nDRAW_TIME=7\r\n"));
   EXPECT_LT(t.find("[波形设置19]"), t.find("[波形设置]"));
 
-  ASSERT_TRUE(writeWaveSettings(file, s, false));  // the data page's file has no period
+  // The data page's file has no period: rewriting an existing file leaves the key as it was,
+  // a new file never gets one.
+  s.drawTime = 9;
+  ASSERT_TRUE(writeWaveSettings(file, s, false));
+  EXPECT_NE(std::string::npos, text().find("LINE_WITH=1\r\nDRAW_TIME=7\r\n"));
   fs::remove(file);
   ASSERT_TRUE(writeWaveSettings(file, s, false));
   EXPECT_EQ(std::string::npos, text().find("DRAW_TIME"));
@@ -103,7 +110,7 @@ TEST_F(WaveSettingsTest, PartialFileKeepsDefaultsForWhatIsMissing) {
   WaveSettings b = readWaveSettings(file);
   EXPECT_TRUE(b.visible[3]);
   EXPECT_FALSE(b.visible[4]);
-  EXPECT_EQ(kDefaultWaveColors[3], b.color[3]);
+  EXPECT_EQ(9654043u, b.color[3]);
   EXPECT_EQ(800, b.pagenum);
   EXPECT_EQ(1.0f, b.zoom[0]);
   EXPECT_EQ(2500134u, b.backwall);
