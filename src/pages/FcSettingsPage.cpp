@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "IniFile.h"
+#include "LinkServices.h"
 #include "NumericEdit.h"
 #include "PidRowIndicator.h"
 #include "PidSpinBox.h"
@@ -245,7 +246,11 @@ void FcSettingsPage::SavePidNames() {
   orv::IniFile ini(QFile::encodeName(pidNameFile()).toStdString());
   for (int row = 1; row <= orv::kPidRows; ++row)
     ini.writeString(kPidSection, "NAME" + std::to_string(row), edt[row - 1]->text().toStdString());
-  ini.save();  // a folder that cannot be written keeps the old names; closing goes on
+  // A folder that cannot be written keeps the old names; closing goes on, but the user is told.
+  std::string error;
+  if (!ini.save(&error))
+    AddLog(QStringLiteral("设置文件%1保存失败：").arg(QLatin1String(kPidNameFile)) +
+           QString::fromStdString(error));
 }
 
 orv::PidFrameValues FcSettingsPage::pidFrameValues(int n) const {

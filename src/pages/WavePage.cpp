@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 
+#include "LinkServices.h"
 #include "NumberFormat.h"
 
 namespace {
@@ -325,7 +326,11 @@ void WavePage::showError(const QString& text) {
 
 void WavePage::FormCloseQuery(QObject*, bool&) {
   chart1->undoZoom();
-  Waveset_save();
+  // A folder that cannot be written keeps the old file; closing goes on, but the user is told.
+  std::string error;
+  if (!Waveset_save(&error))
+    AddLog(QStringLiteral("设置文件%1保存失败：").arg(m_settingsFile) +
+           QString::fromStdString(error));
 }
 
 void WavePage::clearWaves() {
@@ -363,7 +368,7 @@ void WavePage::Waveset_load() {
   loadExtra(s);
 }
 
-bool WavePage::Waveset_save() {
+bool WavePage::Waveset_save(std::string* error) {
   orv::WaveSettings s;
   const float* zoom = waveZoom();
   for (int k = 0; k < WaveChart::kCurves; ++k) {
@@ -377,5 +382,5 @@ bool WavePage::Waveset_save() {
   s.lineWidth = chart1->curve(0).lineWidth;
   saveExtra(s);
   return orv::writeWaveSettings(QFile::encodeName(settingsPath()).toStdString(), s,
-                                storesDrawTime());
+                                storesDrawTime(), error);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 #include "PageHost.h"
 #include "WaveChart.h"
@@ -36,7 +37,7 @@ class WavePage : public QWidget {
   /// Clear command: empty all curves, counter to 0, undo any zoom.
   void clearWaves();
   void Waveset_load();
-  bool Waveset_save();
+  bool Waveset_save(std::string* error = nullptr);
 
   // Handlers of the chart and the strip (public so that tests and the dialog can drive them).
   void scr_wave_bChange();

@@ -110,7 +110,11 @@ IniFile::IniFile(std::string path) : m_path(std::move(path)) {
       if (!t.empty()) (current ? current->extra : m_preamble).push_back(line);
       continue;
     }
-    if (!current) continue;  // keys outside any section are not readable anyway
+    if (!current) {
+      // A key line before the first section cannot be read, but it is kept as it stands.
+      m_preamble.push_back(line);
+      continue;
+    }
     std::string key = trim(line.substr(0, eq));
     std::string value = line.substr(eq + 1);
     bool replaced = false;

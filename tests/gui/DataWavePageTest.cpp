@@ -219,6 +219,20 @@ TEST_F(WavePageTest, EnterInTheWidthBoxRepages) {
   EXPECT_EQ(std::make_pair(0.0, 2000.0), window());
 }
 
+TEST_F(WavePageTest, EnterTwiceWithTheSameWidthKeepsTheLeftEdge) {
+  // The second Enter moves no scroll bar, so the page alone sets the window: left edge n − width.
+  samples(3000);  // n = 3001
+  page.followStep();
+  QSpinBox* box = page.RzNumericEdit_wave_pagenum;
+  box->selectAll();
+  QTest::keyClicks(box, "800");
+  for (int press = 1; press <= 2; ++press) {
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(std::make_pair(2201.0, 3001.0), window()) << press;
+    EXPECT_EQ(2201, page.scr_wave_b->value()) << press;
+  }
+}
+
 TEST_F(WavePageTest, ShowAllAndBack) {
   struct Case {
     int samples;

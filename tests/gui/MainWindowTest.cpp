@@ -2,8 +2,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QMap>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "GlyphStatus.h"
 #include "IniFile.h"
@@ -168,6 +170,35 @@ TEST_F(MainWindowTest, ClosingWritesMainSetWithTheCurrentValues) {
   EXPECT_FALSE(again->sSlider_datasumcheck->isOn());
   EXPECT_TRUE(again->sSlider_mavlink->isOn());
   EXPECT_FALSE(again->sSlider_flycontrol->isOn());
+}
+
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreNamedInTheLogAndKeepTheirOldFiles) {
+  MainWindow* w = start();
+  // A read-only data folder. Read-only modes stop no one running as root, so a folder also
+  // stands where each file's temporary copy would be written.
+  const QStringList files = {"MainSet.INI", "WAVESET.INI", "PIDNAME.INI"};
+  QMap<QString, QByteArray> before;
+  for (const QString& f : files) {
+    QFile old(dataDir() + f);
+    before[f] = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray("(none)");
+    ASSERT_TRUE(QDir().mkpath(dataDir() + f + ".tmp"));
+  }
+  const QFileDevice::Permissions mode = QFile::permissions(dataDir());
+  QFile::setPermissions(dataDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  EXPECT_TRUE(w->close());  // closing goes on
+  QFile::setPermissions(dataDir(), mode);
+
+  const QStringList log = logLines();
+  for (const QString& f : files) {
+    const QString said = QStringLiteral("设置文件%1保存失败：").arg(f);
+    EXPECT_EQ(1, std::count_if(log.begin(), log.end(),
+                               [&](const QString& l) { return l.startsWith(said) && l != said; }))
+        << f.toStdString() << "\n"
+        << log.join('\n').toStdString();
+    QFile now(dataDir() + f);
+    EXPECT_EQ(before[f], now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray("(none)"))
+        << f.toStdString();
+  }
 }
 
 TEST_F(MainWindowTest, StatusStepShowsTelemetry) {

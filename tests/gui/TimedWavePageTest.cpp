@@ -10,12 +10,15 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <vector>
 
 #include "FakeHost.h"
 #include "MavlinkPage.h"
 #include "ModalProbe.h"
 #include "TimedWavePage.h"
 #include "TimedWaveSettingsDialog.h"
+#include "XYWavePage.h"
 
 namespace {
 
@@ -101,6 +104,77 @@ TEST_F(Wave3PageTest, SourcesReadTheirTelemetryFieldsAndOpticalFlow) {
   rounds(1);
   page.setMavlinkPage(nullptr);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(cases[i].second, store().y(i, 0)) << cases[i].first;
+}
+
+TEST_F(Wave3PageTest, EverySourceOfTheTimedAndTwoDimensionalListsReadsItsOwnField) {
+  // Each field holds its own value (its row number): a name wired to another field reads
+  // another row's number.
+  orv::Telemetry& t = tele();
+  MavlinkPage mav(host);
+  orv::T_mavlink_optical_flow& flow = mav.MAV_DATA_optical_flow;
+  struct Row {
+    QString timed, twoD;  // the name in each page's list, empty where a list lacks it
+    std::function<void(int)> set;
+  };
+  std::vector<Row> rows = {
+      {"Acc.x", "ACC-X", [&](int v) { t.ACC_X = v; }},
+      {"Acc.y", "ACC-Y", [&](int v) { t.ACC_Y = v; }},
+      {"Acc.z", "ACC-Z", [&](int v) { t.ACC_Z = v; }},
+      {"Gyr.x", "GYR-X", [&](int v) { t.GYRO_X = v; }},
+      {"Gyr.y", "GYR-Y", [&](int v) { t.GYRO_Y = v; }},
+      {"Gyr.z", "GYR-Z", [&](int v) { t.GYRO_Z = v; }},
+      {"Mag.x", "MAG-X", [&](int v) { t.MAG_X = v; }},
+      {"Mag.y", "MAG-Y", [&](int v) { t.MAG_Y = v; }},
+      {"Mag.z", "MAG-Z", [&](int v) { t.MAG_Z = v; }},
+      {"Ang.rol", "Angle-ROL", [&](int v) { t.ANGLE_X = float(v); }},
+      {"Ang.pit", "Angle-PIT", [&](int v) { t.ANGLE_Y = float(v); }},
+      {"Ang.yaw", "Angle-YAW", [&](int v) { t.ANGLE_Z = float(v); }},
+      {"Rc_in.thr", "", [&](int v) { t.RC_THROT = v; }},
+      {"Rc_in.yaw", "", [&](int v) { t.RC_YAW = v; }},
+      {"Rc_in.rol", "", [&](int v) { t.RC_ROLL = v; }},
+      {"Rc_in.pit", "", [&](int v) { t.RC_PITCH = v; }},
+      {"Rc_in.aux1", "", [&](int v) { t.RC_AUX1 = v; }},
+      {"Rc_in.aux2", "", [&](int v) { t.RC_AUX2 = v; }},
+      {"Rc_in.aux3", "", [&](int v) { t.RC_AUX3 = v; }},
+      {"Rc_in.aux4", "", [&](int v) { t.RC_AUX4 = v; }},
+      {"Rc_in.aux5", "", [&](int v) { t.RC_AUX5 = v; }},
+      {"Rc_in.aux6", "", [&](int v) { t.RC_AUX6 = v; }},
+      {"Pwm_out.1", "", [&](int v) { t.MOTO_PWM_1 = v; }},
+      {"Pwm_out.2", "", [&](int v) { t.MOTO_PWM_2 = v; }},
+      {"Pwm_out.3", "", [&](int v) { t.MOTO_PWM_3 = v; }},
+      {"Pwm_out.4", "", [&](int v) { t.MOTO_PWM_4 = v; }},
+      {"Pwm_out.5", "", [&](int v) { t.MOTO_PWM_5 = v; }},
+      {"Pwm_out.6", "", [&](int v) { t.MOTO_PWM_6 = v; }},
+      {"Pwm_out.7", "", [&](int v) { t.MOTO_PWM_7 = v; }},
+      {"Pwm_out.8", "", [&](int v) { t.MOTO_PWM_8 = v; }},
+      {"flow_m_x", "", [&](int v) { flow.flow_comp_m_x = float(v); }},
+      {"flow_m_y", "", [&](int v) { flow.flow_comp_m_y = float(v); }},
+  };
+  for (int k = 0; k < 20; ++k)
+    rows.push_back({"", QStringLiteral("User_Data%1").arg(k + 1),
+                    [&t, k](int v) { t.USER_DATA[k] = float(v); }});
+  for (size_t r = 0; r < rows.size(); ++r) rows[r].set(int(r) + 1);
+
+  QStringList timedNames, twoDNames;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    double v = -1;
+    if (!row.timed.isEmpty()) {
+      timedNames << row.timed;
+      EXPECT_TRUE(TimedWavePage::Wavesource_value(row.timed, t, &mav, &v))
+          << row.timed.toStdString();
+      EXPECT_EQ(double(r + 1), v) << row.timed.toStdString();
+    }
+    if (!row.twoD.isEmpty()) {
+      twoDNames << row.twoD;
+      EXPECT_TRUE(XYWavePage::valueOf(row.twoD, t, &v)) << row.twoD.toStdString();
+      EXPECT_EQ(double(r + 1), v) << row.twoD.toStdString();
+    }
+  }
+  // The table covers both lists whole (the timed list leads with "Null").
+  EXPECT_EQ(TimedWavePage::sourceList().mid(1), timedNames);
+  twoDNames = twoDNames.mid(12) + twoDNames.mid(0, 12);
+  EXPECT_EQ(XYWavePage::valueNames(), twoDNames);
 }
 
 TEST_F(Wave3PageTest, ZoomFactorsApplyToSamples) {

@@ -1,5 +1,6 @@
 // The acknowledged PID upload over a real serial line, with the test as the flight controller.
 #include <QToolButton>
+#include <algorithm>
 
 #include "AckGuard.h"
 #include "AckLinkFixture.h"
@@ -161,6 +162,30 @@ TEST_F(PidUploadTest, AnAckLeftSignalledAnswersTheNextWaitEvenOfTheNextFrame) {
   expected.insert(3, mismatchText(1));
   EXPECT_EQ(log(), expected);
   EXPECT_EQ(copiesOfFrame2, 2);
+}
+
+TEST_F(PidUploadTest, PortLostDuringTheUploadEndsItAsAFailure) {
+  // The cable is pulled as frame 1 reaches the flight controller. Whether the program notices
+  // the lost port or a failed write first, the log says so, the upload ends with the failure
+  // line, and no frame is reported sent.
+  onFrame = [this](const QByteArray&) { pty.closeMaster(); };
+  clickWrite();
+  ASSERT_TRUE(uploadEnded(20000)) << log().join('\n').toStdString();
+
+  const QStringList& l = log();
+  ASSERT_FALSE(l.isEmpty());
+  EXPECT_EQ(l.first(), startText(1));
+  EXPECT_EQ(l.last(), kFailText) << l.join('\n').toStdString();
+  EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const QString& line) {
+    return line.contains(QStringLiteral("已断开")) ||
+           line == QStringLiteral("发送失败,请检查串口!!");
+  })) << l.join('\n').toStdString();
+  for (int n = 1; n <= 6; ++n) EXPECT_FALSE(l.contains(okText(n))) << n;
+  EXPECT_FALSE(l.contains(startText(2)));
+  EXPECT_FALSE(services->ComPort1->isOpen());
+  expectRows(1, 3, PidFrameState::Failed);
+  expectRows(4, 18, PidFrameState::Skipped);
+  EXPECT_EQ(ackGuard().owner(), AckUser::None);
 }
 
 TEST_F(PidUploadTest, SecondClickStopsTheFirstUploadWhichSendsAndLogsNothingMore) {

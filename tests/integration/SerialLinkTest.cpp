@@ -1,5 +1,7 @@
 // The serial link, the send primitives and the receive path over a real pseudo-terminal pair.
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QSerialPort>
 #include <QTest>
@@ -8,6 +10,7 @@
 #include "Envelope.h"
 #include "GlyphStatus.h"
 #include "MainWindowFixture.h"
+#include "OnOffSlider.h"
 #include "PtyPair.h"
 #include "RadioGroup.h"
 #include "StatusLabel.h"
@@ -192,6 +195,46 @@ TEST_F(SerialLink, TelemetryReachesTheStatusBar) {
   EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));
   EXPECT_EQ(w->RzGlyphStatus_dataerror->imageIndex(), 7);
   EXPECT_FLOAT_EQ(w->state().tele.ANGLE_X, 12.34f);
+}
+
+TEST_F(SerialLink, SumCheckSwitchReachesTheParser) {
+  // Saved off: the parser takes a frame whose sum is wrong. Switched on: it refuses the next.
+  ASSERT_TRUE(QDir().mkpath(dataDir()));
+  {
+    QFile f(dataDir() + "MainSet.INI");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Data_Check]\r\nEnable=0\r\n");
+  }
+  PtyPair pty;
+  openOn(pty);
+  MainWindow* w = window.get();
+  ASSERT_FALSE(w->sSlider_datasumcheck->isOn());
+  const QByteArray volts12 = bytes({0xAA, 0xAA, 0x05, 0x04, 0x04, 0xB0, 0x00, 0x0C, 0x00});
+  const QByteArray volts14 = bytes({0xAA, 0xAA, 0x05, 0x04, 0x05, 0x78, 0x00, 0x0C, 0x00});
+  ASSERT_TRUE(pty.write(volts12));  // the right sum would be 0x1D
+  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == 9; }, 10000));
+  EXPECT_FLOAT_EQ(w->state().tele.PLANE_VOTAGE, 12.0f);
+  EXPECT_FALSE(w->DATA_ERROR());
+
+  QTest::mouseClick(w->sSlider_datasumcheck, Qt::LeftButton);
+  ASSERT_TRUE(w->sSlider_datasumcheck->isOn());
+  ASSERT_TRUE(pty.write(volts14));
+  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == 18; }, 10000));
+  EXPECT_FLOAT_EQ(w->state().tele.PLANE_VOTAGE, 12.0f);
+  EXPECT_TRUE(w->DATA_ERROR());
+}
+
+TEST_F(SerialLink, PortAndBaudGivenAtStartOpenTheLink) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  MainWindow* w = start(StartOptions::fromArguments(
+      {"orvgs", "-fast", "--port", pty.slavePath(), "--baud", "250000"}));
+  ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
+  EXPECT_TRUE(w->link().ComPort1->isOpen());
+  EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
+  EXPECT_EQ(w->cbb_comname->currentText(), pty.slavePath());
+  EXPECT_TRUE(LinkSend("up"));
+  EXPECT_EQ(pty.read(2, 2000), QByteArray("up"));
 }
 
 TEST_F(SerialLink, LargeBurstsLoseNoFrame) {

@@ -148,6 +148,43 @@ TEST_F(ChartFileTest, RefusesForeignTruncatedDamagedAndShortFiles) {
   EXPECT_NE(std::string::npos, msg.find("无法打开")) << msg;
 }
 
+TEST_F(ChartFileTest, SmallReferenceFileReadsBackAndIsWrittenByteForByte) {
+  // The format is pinned by a file kept with the tests: a change to the writer and the reader
+  // together still breaks the files users have saved, and must show up here.
+  const std::string reference = ORV_TEST_DATA "/chart/reference.tee";
+  ChartInfo back;
+  SampleStore points;
+  std::string err;
+  ASSERT_TRUE(readChartFile(reference, &back, &points, &err)) << err;
+  ASSERT_EQ(kChartCurves, static_cast<int>(back.curves.size()));
+  const ChartCurveInfo& c0 = back.curves[0];
+  EXPECT_EQ("横滚角", c0.title);
+  EXPECT_EQ(0x009298u, c0.color);
+  EXPECT_TRUE(c0.visible && c0.marks && !c0.drawAllPoints);
+  EXPECT_EQ(2, c0.lineWidth);
+  const ChartCurveInfo& c19 = back.curves[19];
+  EXPECT_EQ("Series20", c19.title);
+  EXPECT_EQ(0xFFFFFFu, c19.color);
+  EXPECT_TRUE(!c19.visible && c19.drawAllPoints && !c19.marks);
+  EXPECT_EQ("Series7", back.curves[6].title);
+  ASSERT_EQ(3u, points.size(0));
+  EXPECT_EQ(2.5, points.x(0, 2));
+  EXPECT_EQ(-1.25f, points.y(0, 1));
+  ASSERT_EQ(1u, points.size(19));
+  EXPECT_EQ(10, points.x(19, 0));
+  EXPECT_EQ(1e6f, points.y(19, 0));
+  EXPECT_EQ(4u, points.totalPoints());
+  EXPECT_FALSE(back.bottom.automatic);
+  EXPECT_EQ(10, back.bottom.max);
+  EXPECT_TRUE(back.left.automatic);
+  EXPECT_FALSE(back.legendVisible);
+  EXPECT_TRUE(back.legendLastValues);
+  EXPECT_EQ(0x262626u, back.background);
+
+  ASSERT_TRUE(writeChartFile(path("again.tee"), back, points, &err)) << err;
+  EXPECT_EQ(bytes(reference), bytes(path("again.tee")));
+}
+
 TEST_F(ChartFileTest, WritingIntoAMissingFolderFails) {
   std::string err;
   EXPECT_FALSE(writeChartFile(path("no/such/dir/a.tee"), info, store, &err));

@@ -96,6 +96,15 @@ TEST_F(IniFileTest, UpdatesKeysInPlaceAndKeepsForeignContent) {
             "[C]\r\nv=5\r\n\r\n");
 }
 
+TEST_F(IniFileTest, KeyLinesBeforeTheFirstSectionAreKeptOnSave) {
+  const std::string p = path("head.ini");
+  write(p, "loose=1\r\n; note\r\n[A]\r\nx=1\r\n");
+  orv::IniFile ini(p);
+  ini.writeInteger("A", "x", 2);
+  ASSERT_TRUE(ini.save());
+  EXPECT_EQ(read(p), "loose=1\r\n; note\r\n[A]\r\nx=2\r\n\r\n");
+}
+
 TEST_F(IniFileTest, FailedSaveLeavesTheOldFileWhole) {
   const std::string p = path("old.ini");
   write(p, "[A]\r\nx=1\r\n");

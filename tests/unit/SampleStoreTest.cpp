@@ -182,6 +182,38 @@ TEST(SampleStore, OutOfOrderPointIsInsertedAndSummariesFollow) {
     expectSame(ref.minMax(b, e), store.minMax(0, b, e), std::to_string(b));
 }
 
+TEST(SampleStore, OutOfOrderInsertEarlyInRandomDataKeepsLaterSummariesExact) {
+  // On random data a rebuild that leaves out any point of a summary block shows as a wrong
+  // extreme; a smooth curve hides it, its extremes sitting at the ends of every block.
+  SampleStore store;
+  Reference ref;
+  fill(store, ref, 0, 70000, 99);
+  size_t pos = 40;  // between two distinct x near the start
+  while (!(ref.x[pos - 1] < ref.x[pos])) ++pos;
+  const double x = (ref.x[pos - 1] + ref.x[pos]) / 2;
+  store.appendPoint(0, x, 0.5);
+  ref.x.insert(ref.x.begin() + long(pos), x);
+  ref.y.insert(ref.y.begin() + long(pos), 0.5f);
+  const size_t n = ref.x.size();
+  ASSERT_EQ(n, store.size(0));
+  ASSERT_EQ(x, store.x(0, pos));
+
+  struct Case {
+    size_t begin, end;
+  } cases[] = {{pos, n},         {pos + 1, n}, {255, 257},     {256, 512},
+               {4095, 4097},     {4096, 8192}, {65535, 65537}, {65536, n},
+               {pos + 15, 4096}, {n - 17, n},  {n - 1, n},     {16383, 16385}};
+  for (const Case& c : cases)
+    expectSame(ref.minMax(c.begin, c.end), store.minMax(0, c.begin, c.end),
+               "[" + std::to_string(c.begin) + ", " + std::to_string(c.end) + ")");
+  std::mt19937 rng(11);
+  for (int i = 0; i < 300; ++i) {
+    size_t a = pos + rng() % (n - pos), b = pos + rng() % (n - pos);
+    if (a > b) std::swap(a, b);
+    expectSame(ref.minMax(a, b), store.minMax(0, a, b), "random " + std::to_string(i));
+  }
+}
+
 TEST(SampleStore, NanValuesStayOutOfTheExtremesAndNanXIsDropped) {
   SampleStore store;
   for (int i = 0; i < 40; ++i) store.appendPoint(1, i, i == 20 ? NAN : i);
