@@ -1,5 +1,6 @@
 // Drawing the waveform chart into an offscreen image, against a naive QPainter::drawPolyline
-// of every point in the same run. Goals: show-all of 20 curves × 1 M points under 10 ms a
+// in the same run (of every point for show-all; of the window's points, found by binary search,
+// for the newest window). Goals: show-all of 20 curves × 1 M points under 10 ms a
 // frame; the live follow step (6 curves, a point per curve each millisecond, ten minutes)
 // under 5 ms at any history length.
 //
@@ -14,12 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -80,6 +81,13 @@ WaveChart& bigChart(Signal signal = Signal::Dense) {
   if (signal == Signal::Dense) return *dense;
   static WaveChart* sensor = makeChart(Signal::Sensor);
   return *sensor;
+}
+
+// CPU time of the whole process (every thread) in milliseconds, as the benchmarks report.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double newestX(const WaveChart& chart) {
@@ -189,15 +197,46 @@ void BM_NewestWindow_Chart(benchmark::State& state) {
 }
 BENCHMARK(BM_NewestWindow_Chart)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// A fair naive chart for a window: it finds the window's points by binary search first, then
+// maps and draws just those as one polyline per curve.
+void naiveWindowDraw(QImage& img, const WaveChart& chart, double x0, double x1) {
+  const orv::SampleStore& s = chart.store();
+  size_t begin[WaveChart::kCurves], end[WaveChart::kCurves];
+  double lo = INFINITY, hi = -INFINITY;
+  for (int k = 0; k < WaveChart::kCurves; ++k) {
+    begin[k] = s.lowerBound(k, x0);
+    end[k] = s.upperBound(k, x1);
+    for (size_t i = begin[k]; i < end[k]; ++i) {
+      lo = std::min<double>(lo, s.y(k, i));
+      hi = std::max<double>(hi, s.y(k, i));
+    }
+  }
+  QPainter p(&img);
+  p.fillRect(img.rect(), QColor(0x26, 0x26, 0x26));
+  const QRect plot = img.rect().adjusted(50, 10, -16, -30);
+  p.setClipRect(plot);
+  QPolygonF poly;
+  for (int k = 0; k < WaveChart::kCurves; ++k) {
+    poly.resize(static_cast<int>(end[k] - begin[k]));
+    for (size_t i = begin[k]; i < end[k]; ++i)
+      poly[static_cast<int>(i - begin[k])] =
+          QPointF(plot.left() + (s.x(k, i) - x0) * plot.width() / (x1 - x0),
+                  plot.bottom() - (s.y(k, i) - lo) * plot.height() / (hi - lo));
+    p.setPen(QPen(curveColor(k), 1));
+    p.drawPolyline(poly);
+  }
+}
+
+// The same frames: new data, then the newest window drawn.
 void BM_NewestWindow_NaivePolyline(benchmark::State& state) {
   WaveChart& chart = bigChart();
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
-  for (auto _ : state) naiveDraw(img, chart, newestX(chart) - kWindow, newestX(chart));
+  for (auto _ : state) {
+    appendOneEach(chart);
+    naiveWindowDraw(img, chart, newestX(chart) - kWindow, newestX(chart));
+  }
 }
-BENCHMARK(BM_NewestWindow_NaivePolyline)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_NewestWindow_NaivePolyline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Ten simulated minutes of six curves gaining a point every millisecond: each 50 ms follow step
 // appends 50 points per curve, moves the window onto the newest 1500 samples and draws.
@@ -215,16 +254,14 @@ void BM_LiveFollowStep(benchmark::State& state) {
   double worst = 0, lastMinuteTotal = 0;
   int lastMinuteSteps = 0, step = 0;
   for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
+    const double start = processCpuMs();
     for (int i = 0; i < 50; ++i, ++x)
       for (int k = 0; k < 6; ++k) chart.store().appendPoint(k, x, std::sin(x * 0.002 * (k + 1)));
     chart.setBottomRange(std::max(0, x - kWindow), std::max(x, kWindow));
     QPainter p(&img);
     chart.paintChart(p, img.rect());
     p.end();
-    const double ms = t.nsecsElapsed() / 1e6;
-    state.SetIterationTime(ms / 1000);
+    const double ms = processCpuMs() - start;
     worst = std::max(worst, ms);
     steps.push_back(ms);
     if (++step > 12000 - 1200) {
@@ -232,15 +269,18 @@ void BM_LiveFollowStep(benchmark::State& state) {
       ++lastMinuteSteps;
     }
   }
-  // The worst single step on a shared machine is mostly the scheduler; the 99th percentile
-  // tells more about the chart.
+  // Per-step figures are process CPU time too. The worst single step on a shared machine is
+  // still partly the scheduler (cache and page faults); the 99th percentile tells more.
   std::sort(steps.begin(), steps.end());
   state.counters["p99_ms"] = steps.empty() ? 0 : steps[steps.size() * 99 / 100];
   state.counters["worst_ms"] = worst;
   state.counters["last_minute_mean_ms"] = lastMinuteSteps ? lastMinuteTotal / lastMinuteSteps : 0;
   state.counters["points_per_curve"] = double(chart.store().size(0));
 }
-BENCHMARK(BM_LiveFollowStep)->Iterations(12000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveFollowStep)
+    ->Iterations(12000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
