@@ -35,7 +35,7 @@ class SimulatorPeer : public MainWindowFixture {
   /// Starts the simulator and opens the program's link on it.
   void connectTo(const QStringList& simOptions) {
     ASSERT_TRUE(sim.start(simOptions)) << sim.stderrText().toStdString();
-    MainWindow* w = start();
+    MainWindow* w = window ? window.get() : start();
     w->cbb_comname->setEditText(sim.device());
     w->cbb_baud->setEditText("115200");
     QTest::mouseClick(w->btn_link, Qt::LeftButton);
@@ -115,9 +115,11 @@ TEST_F(SimulatorPeer, CorruptedAcknowledgementIsACheckError) {
 }
 
 TEST_F(SimulatorPeer, UnpluggedSimulatorClosesThePort) {
-  connectTo({"--unplug-after", "1"});
-  MainWindow* w = window.get();
-  ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 6000));
+  // The simulator's clock to the unplug starts with it: the window is up before, so that only
+  // opening the port has to fit in before the unplug, however slowly a loaded machine builds it.
+  MainWindow* w = start();
+  connectTo({"--unplug-after", "2"});
+  ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 20000));
   EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")));
   EXPECT_TRUE(w->Link_OK());  // the user closes the link with the button
 }

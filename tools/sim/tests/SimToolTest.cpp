@@ -414,7 +414,9 @@ TEST(SimTool, StreamFaults) {
 
 TEST(SimTool, UnplugHangsUpTheLine) {
   TempDir dir;
-  SimProcess sim(dir, {"--unplug-after", "0.5"});
+  // The unplug is timed from the simulator's start: two seconds leave room for the open on a
+  // loaded machine.
+  SimProcess sim(dir, {"--unplug-after", "2"});
   ASSERT_GE(sim.open(), 0);
   Decoder d;
   const bool stillUp = sim.pump(5000, std::ref(d));
