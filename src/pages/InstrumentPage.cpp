@@ -105,6 +105,11 @@ QWidget* InstrumentPage::buildSidePanel() {
   RzSizePanel1 = new QWidget(this);
   RzSizePanel1->setObjectName("RzSizePanel1");
   RzSizePanel1->setMinimumWidth(0);
+  // Dark around the instruments, like the scene beside them.
+  QPalette dark = RzSizePanel1->palette();
+  dark.setColor(QPalette::Window, QColor(0x28, 0x28, 0x2c));
+  RzSizePanel1->setPalette(dark);
+  RzSizePanel1->setAutoFillBackground(true);
   auto* row = new QHBoxLayout(RzSizePanel1);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);

@@ -170,7 +170,8 @@ void InstrumentScene::buildScene() {
   glyphs->addComponent(mesh);
   glyphs->addComponent(textMaterial);
   glyphs->addComponent(centre);
-  advance();
+  m_text->setRotation(QQuaternion::fromAxisAndAngle(0, 0, 1, instrument::swingAngle(0) - 45.0f) *
+                      QQuaternion::fromAxisAndAngle(1, 0, 0, 90));
 
   // Dummy_roate: the pivot that the attitude turns; Dummy_plane: the model in it.
   auto* pivot = new Qt3DCore::QEntity(m_root);
@@ -241,13 +242,16 @@ void InstrumentScene::buildModel(Qt3DCore::QEntity* pivot) {
   }
 }
 
-void InstrumentScene::setModelRotation(const QQuaternion& q) {
-  m_rotation = q;
-  if (m_rendering && m_pivot) m_pivot->setRotation(q);
-}
+void InstrumentScene::setModelRotation(const QQuaternion& q) { m_rotation = q; }
 
 void InstrumentScene::advance() {
-  if (!m_text) return;
+  if (!m_rendering || !m_pivot) return;
+  // Every change draws a frame, and a software-rendered frame of this view costs tens of
+  // milliseconds of processor time: the pose and the swing move at most ten times a second,
+  // so the view never takes the whole machine from the receive pump and the stick frames.
+  if (m_frameClock.isValid() && m_frameClock.elapsed() < kFramePeriodMs) return;
+  m_frameClock.start();
+  m_pivot->setRotation(m_rotation);
   const qint64 ms = m_swingBase + (m_swingClock.isValid() ? m_swingClock.elapsed() : 0);
   const float swing = instrument::swingAngle(ms / 1000.0);
   // Upright, facing the camera's side, turned by the swing about the vertical.
@@ -260,7 +264,7 @@ void InstrumentScene::setRendering(bool on) {
   m_rendering = on;
   if (on) {
     m_swingClock.start();
-    if (m_pivot) m_pivot->setRotation(m_rotation);
+    m_frameClock.invalidate();
     applyCamera();
     advance();
   } else if (m_swingClock.isValid()) {

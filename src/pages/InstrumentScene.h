@@ -24,11 +24,13 @@ class InstrumentScene : public QWidget {
   explicit InstrumentScene(QWidget* parent = nullptr);
   ~InstrumentScene() override;
 
-  /// Turns the model pivot `Dummy_roate` (applied at once while rendering, else on resume).
+  /// The turn of the model pivot `Dummy_roate`; shown by the next advance().
   void setModelRotation(const QQuaternion& q);
   QQuaternion modelRotation() const { return m_rotation; }
-  /// Moves the swinging text to where its clock says; called from the page's refresh.
+  /// Shows the latest model turn and moves the swinging text to where its clock says, at most
+  /// once per kFramePeriodMs and only while rendering; called from the page's refresh.
   void advance();
+  static constexpr int kFramePeriodMs = 90;
   void setRendering(bool on);
   bool rendering() const { return m_rendering; }
   bool hasScene() const { return m_window != nullptr; }
@@ -63,6 +65,7 @@ class InstrumentScene : public QWidget {
   instrument::CameraRig m_rig;
   QQuaternion m_rotation;
   QElapsedTimer m_swingClock;
-  qint64 m_swingBase = 0;  // swing time already spent before the last pause, ms
+  QElapsedTimer m_frameClock;  // since the scene last changed
+  qint64 m_swingBase = 0;      // swing time already spent before the last pause, ms
   bool m_rendering = false;
 };
