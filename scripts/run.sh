@@ -35,6 +35,11 @@ if [ $xvfb -eq 1 ]; then
   pids+=($!)
   export DISPLAY=$display
   sleep 1
+  # A compositing manager, so that the window shadow can be shown.
+  if command -v xcompmgr >/dev/null 2>&1; then
+    xcompmgr >/dev/null 2>&1 &
+    pids+=($!)
+  fi
   echo "run: virtual display $DISPLAY (take a picture with: DISPLAY=$DISPLAY import -window root shot.png)"
 fi
 

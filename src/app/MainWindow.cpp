@@ -36,11 +36,13 @@
 #include "PageControl.h"
 #include "PidUpload.h"
 #include "RadioGroup.h"
+#include "SplashWindow.h"
 #include "StatusLabel.h"
 #include "TerminalPage.h"
 #include "TimedWavePage.h"
 #include "UiMessages.h"
 #include "UserFramesPage.h"
+#include "WindowShadow.h"
 #include "XYWavePage.h"
 
 StartOptions StartOptions::fromArguments(const QStringList& args) {
@@ -118,10 +120,17 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
       QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     }
   };
+  m_splashFactory = [](QWidget* parent) -> SplashWindow* {
+    return SplashWindow::sceneAvailable() ? new SplashWindow(parent) : nullptr;
+  };
+  m_shadowCheck = &WindowShadow::supported;
   resize(1200, 740);
 }
 
-MainWindow::~MainWindow() { setLinkServices(nullptr); }
+MainWindow::~MainWindow() {
+  delete m_shadow;
+  setLinkServices(nullptr);
+}
 
 void MainWindow::CreatePages() {
   struct PageDef {
@@ -179,7 +188,34 @@ void MainWindow::FormShow() {
   AddLog(QStringLiteral("ORVEX技术交流群：100200300"));
   applyStartOptions();
   // The splash window and the drop shadow are shown only without "-fast".
+  if (!m_options.fast) startWindowDressing();
 }
+
+void MainWindow::startWindowDressing() {
+  SplashWindow* splash = m_splashFactory ? m_splashFactory(this) : nullptr;
+  // Without a 3-D scene the splash could never show its way in: start as with "-fast".
+  if (!splash) return;
+  m_splash = splash;
+  splash->setAttribute(Qt::WA_DeleteOnClose);
+  // Modal for the whole program: the main window waits until the user enters. The shadow comes
+  // only after the splash has gone.
+  splash->setWindowModality(Qt::ApplicationModal);
+  connect(splash, &QDialog::finished, this, &MainWindow::createShadow);
+  splash->show();
+}
+
+void MainWindow::createShadow() {
+  if (m_closing || m_shadow) return;
+  // No compositor, or a platform where a program cannot place its own windows: no shadow.
+  if (!m_shadowCheck || !m_shadowCheck()) return;
+  m_shadow = new WindowShadow;
+  m_shadow->setParentForm(this);
+  m_shadow->setShadowColor(Qt::black);
+  m_shadow->setShadowOffset(0);
+  m_shadow->setActive(true);
+}
+
+SplashWindow* MainWindow::splash() const { return m_splash.data(); }
 
 void MainWindow::applyStartOptions() {
   if (m_options.port.isEmpty()) return;
@@ -231,6 +267,9 @@ void MainWindow::FormClose(QObject* sender, int& action) {
   stopAllUploads();
   for (QTimer& t : tim_list) t.stop();
   if (RzTrayIcon_main) RzTrayIcon_main->hide();
+  if (m_splash) m_splash->close();
+  delete m_shadow;
+  m_shadow = nullptr;
 }
 
 void MainWindow::LoadMainSet() {

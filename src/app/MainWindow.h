@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -30,6 +31,8 @@ class LogPanel;
 class QSystemTrayIcon;
 class QToolButton;
 class GlyphStatus;
+class SplashWindow;
+class WindowShadow;
 class Marquee;
 class NumericEdit;
 class OnOffSlider;
@@ -177,6 +180,17 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   /// Another copy of the program is running: this one must end without showing itself.
   bool startFailed() const;
 
+  /// The splash window while it is open, and the drop shadow once it exists (neither with
+  /// "-fast", nor where they cannot be shown).
+  SplashWindow* splash() const;
+  WindowShadow* shadow() const { return m_shadow; }
+  /// Makes the splash window, or returns null where none can be shown (tests give a flat one).
+  void setSplashFactory(std::function<SplashWindow*(QWidget* parent)> factory) {
+    m_splashFactory = std::move(factory);
+  }
+  /// Says whether a shadow window can be shown here (tests allow one offscreen).
+  void setShadowCheck(std::function<bool()> check) { m_shadowCheck = std::move(check); }
+
   static QString makerWebUrl();
   static QString makerShopUrl();
   static QString bannerDefaultCaption();
@@ -195,6 +209,8 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   void loadImages();
   void updateLinkControls();
   void applyStartOptions();
+  void startWindowDressing();
+  void createShadow();
   Qt::Edges edgesAt(const QPoint& pos) const;
 
   StartOptions m_options;
@@ -219,4 +235,8 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   bool m_closing = false;
   QString m_banner;
   std::function<void(const QString&, const QString&)> m_opener;
+  std::function<SplashWindow*(QWidget*)> m_splashFactory;
+  std::function<bool()> m_shadowCheck;
+  QPointer<SplashWindow> m_splash;
+  WindowShadow* m_shadow = nullptr;
 };
