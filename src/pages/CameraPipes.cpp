@@ -113,10 +113,24 @@ int CameraReceiver::listen() {
     const int code = static_cast<int>(m_server->serverError());
     return code ? code : -1;
   }
+  // A failed accept closes the server without any signal: look now and then whether it still
+  // listens, so that such a failure is reported and mended instead of ending reception.
+  if (!m_watch) {
+    m_watch = new QTimer(this);
+    m_watch->setInterval(250);
+    connect(m_watch, &QTimer::timeout, this, &CameraReceiver::watch);
+  }
+  m_watch->start();
   return 0;
 }
 
+void CameraReceiver::watch() {
+  if (m_server && !m_server->isListening() && !m_relistening)
+    relisten(static_cast<int>(m_server->serverError()));
+}
+
 void CameraReceiver::stop() {
+  if (m_watch) m_watch->stop();
   if (!m_server) return;
   m_server->close();
   delete m_server;
@@ -142,8 +156,10 @@ void CameraReceiver::onNewConnection() {
 
 void CameraReceiver::relisten(int code) {
   emit problem(QStringLiteral("Server 连接失败! %1").arg(code));
+  m_relistening = true;
   m_server->close();
   QTimer::singleShot(100, this, [this] {
+    m_relistening = false;
     if (m_server && !m_server->isListening()) {
       QLocalServer::removeServer(m_name);
       if (!m_server->listen(m_name)) relisten(static_cast<int>(m_server->serverError()));

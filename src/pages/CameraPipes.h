@@ -8,6 +8,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 /// Local pipe name: the given default plus ORVGS_CAM_PIPE_SUFFIX, so that tests and parallel
 /// copies on one machine can keep apart.
@@ -68,9 +69,12 @@ class CameraReceiver : public QObject {
  private:
   void onNewConnection();
   void relisten(int code);
+  void watch();
 
   QString m_name;
   QLocalServer* m_server = nullptr;
+  QTimer* m_watch = nullptr;
+  bool m_relistening = false;
   mutable std::mutex m_mutex;
   CameraTrack m_track;
 };

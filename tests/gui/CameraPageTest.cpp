@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -274,6 +275,42 @@ TEST_F(CameraPageTest, ReceiverTakesTheNextClientAfterOneGoesAway) {
       second, bytes(orv::cam::buildTrackingResult({true, 40, 100, true, 0, 100, 1, 1}))));
   EXPECT_FLOAT_EQ(page->latestTrack().angle, 270.0f);
   EXPECT_TRUE(messageBoxes.isEmpty());
+}
+
+TEST_F(CameraPageTest, FailedAcceptIsReportedAndTheReceiverListensAgain) {
+  makePage();
+  page->tim_sendcommand.stop();
+  // A client whose socket exists before the descriptors run out.
+  const QString path = QDir::tempPath() + "/" + cameraPipeName(orv::cam::kResultPipe);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray p = QFile::encodeName(path);
+  std::strncpy(addr.sun_path, p.constData(), sizeof(addr.sun_path) - 1);
+  // No descriptor is left for the receiver's accept: waiting for the client fails.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  const int lowestFree = ::dup(fd);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const int connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  const bool reported = waitForStatus("Server 连接失败!");
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  ::close(fd);
+  ASSERT_EQ(connected, 0);
+  EXPECT_TRUE(reported) << status().toStdString();
+  EXPECT_TRUE(messageBoxes.isEmpty());
+
+  // The page listens again: the next client's result arrives.
+  ResultClient next;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return next.connect(); }, 5000));
+  ASSERT_TRUE(
+      sendResult(next, bytes(orv::cam::buildTrackingResult({true, 1, 1, true, 2, 1, 1, 1}))));
+  EXPECT_FLOAT_EQ(page->latestTrack().angle, 90.0f);
 }
 
 TEST_F(CameraPageTest, StaleSocketLeftByACrashIsRemoved) {
