@@ -13,7 +13,7 @@
 
 #include "LinkServices.h"
 #include "MainWindow.h"
-#include "OpenGlCheck.h"
+#include "SceneParts.h"
 #include "SplashLayer.h"
 #include "SplashScene.h"
 
@@ -73,7 +73,7 @@ QVariantAnimation* floatAnimation(QObject* parent, qreal from, qreal to, int ms,
 
 }  // namespace
 
-bool SplashWindow::sceneAvailable() { return openGlAvailable(); }
+bool SplashWindow::sceneAvailable() { return sceneparts::openGlAvailable(); }
 
 QString SplashWindow::forumUrl() { return QStringLiteral("https://forum.orvex.example/"); }
 
