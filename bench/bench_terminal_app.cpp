@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -63,6 +64,13 @@ Pty openRawPty() {
   p.slave = name;
   fcntl(p.master, F_SETFL, fcntl(p.master, F_GETFL) | O_NONBLOCK);
   return p;
+}
+
+// Waits in the event loop (sleeping between events, as the program does) for ms milliseconds.
+void runEventLoopFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 int benchSeconds() {
@@ -231,9 +239,7 @@ void Stream(benchmark::State& state) {
       steps.push_back(double(t.nsecsElapsed()) / 1e6);
     });
     // Let both programs open their ports before the stream starts.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < (cutecom ? 4000 : 500)) QCoreApplication::processEvents();
+    runEventLoopFor(cutecom ? 4000 : 500);
     // The status step runs from here, timed, instead of from the window's own timer.
     w.tim_list[1].stop();
     const ProcUsage before = usageOf(QCoreApplication::applicationPid());
@@ -242,9 +248,7 @@ void Stream(benchmark::State& state) {
     const pid_t feeder = startFeeder(masters, go[0], result[1], seconds);
     step.start();
     if (::write(go[1], "g", 1) != 1) state.SkipWithError("feeder did not start");
-    QElapsedTimer run;
-    run.start();
-    while (run.elapsed() < qint64(seconds) * 1000 + 500) QCoreApplication::processEvents();
+    runEventLoopFor(seconds * 1000 + 500);
     step.stop();
     char line[64] = {};
     const ssize_t got = ::read(result[0], line, sizeof line - 1);
@@ -326,12 +330,7 @@ void QTextEditStepAtHistory(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(StepAtHistory)->Arg(0)->Arg(1024)->Arg(16 * 1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(QTextEditStepAtHistory)
-    ->Arg(64)
-    ->Arg(256)
-    ->Arg(1024)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(QTextEditStepAtHistory)->Arg(64)->Arg(256)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Stream)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
