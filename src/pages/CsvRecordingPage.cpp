@@ -1,10 +1,310 @@
 #include "CsvRecordingPage.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTime>
+#include <QTimer>
+#include <algorithm>
 
-CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
-    : QWidget(parent), m_host(host) {
-  setObjectName("Form_excel");
+#include "AnsiCodec.h"
+#include "CsvRecorder.h"
+#include "LinkServices.h"
+#include "UiMessages.h"
+
+namespace {
+
+const char* const kColumnNames[orv::kCsvColumnCount] = {
+    "sCheckBox1",     "sCheckBox2",         "sCheckBox3",         "sCheckBox4",
+    "sCheckBox5",     "sCheckBox6",         "sCheckBox7",         "sCheckBox8",
+    "sCheckBox9",     "sCheckBox10",        "sCheckBox11",        "sCheckBox12",
+    "sCheckBox13",    "sCheckBox14",        "sCheckBox15",        "sCheckBox16",
+    "sCheckBox17",    "sCheckBox18",        "sCheckBox19",        "sCheckBox20",
+    "sCheckBox_accx", "sCheckBox_accy",     "sCheckBox_accz",     "sCheckBox_gyrx",
+    "sCheckBox_gyry", "sCheckBox_gyrz",     "sCheckBox_magx",     "sCheckBox_magy",
+    "sCheckBox_magz", "sCheckBox_anglerol", "sCheckBox_anglepit", "sCheckBox_angleyaw"};
+
+const QString kStartCaption = QStringLiteral("开始写入");
+const QString kStopCaption = QStringLiteral("停止写入");
+
+QString bannerLine() {
+  return QStringLiteral(
+      ",■ 欢迎使用ORVEX地面站!!  官网:www.orvex.example  论坛:bbs.orvex.example ■,");
 }
 
-void CsvRecordingPage::FormClose(QObject*, int&) {}
+QString desktopPrefix() { return GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + '/'; }
+
+}  // namespace
+
+CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_recorder(new CsvRecorder(this)) {
+  setObjectName("Form_excel");
+  resize(976, 689);
+  m_elapsed.start();
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(6, 6, 6, 6);
+
+  gpb_save = new QGroupBox(QStringLiteral("保存设置"), this);
+  gpb_save->setObjectName("gpb_save");
+  gpb_save->setFixedHeight(106);
+  auto* saveRows = new QVBoxLayout(gpb_save);
+  auto* row1 = new QHBoxLayout;
+  row1->addWidget(new QLabel(QStringLiteral("保存位置"), gpb_save));
+  edt_saveaddr = new QLineEdit(gpb_save);
+  edt_saveaddr->setObjectName("edt_saveaddr");
+  edt_saveaddr->setFixedWidth(591);
+  row1->addWidget(edt_saveaddr);
+  btn_saveaddr = new QPushButton(QStringLiteral("..."), gpb_save);
+  btn_saveaddr->setObjectName("btn_saveaddr");
+  btn_saveaddr->setFixedWidth(36);
+  row1->addWidget(btn_saveaddr);
+  row1->addStretch(1);
+  auto* row2 = new QHBoxLayout;
+  row2->addWidget(new QLabel(QStringLiteral("写入触发源"), gpb_save));
+  cbb_writeevt = new QComboBox(gpb_save);
+  cbb_writeevt->setObjectName("cbb_writeevt");
+  QStringList items{"Timer"};
+  for (int i = 1; i <= 20; ++i) items << QStringLiteral("User_Data%1").arg(i);
+  items << "ACC-X"
+        << "ACC-Y"
+        << "ACC-Z"
+        << "GYR-X"
+        << "GYR-Y"
+        << "GYR-Z"
+        << "MAG-X"
+        << "MAG-Y"
+        << "MAG-Z"
+        << "Angle-ROL"
+        << "Angle-PIT"
+        << "Angle-YAW";
+  cbb_writeevt->addItems(items);
+  cbb_writeevt->setCurrentIndex(0);
+  row2->addWidget(cbb_writeevt);
+  row2->addSpacing(16);
+  row2->addWidget(new QLabel(QStringLiteral("写入频率"), gpb_save));
+  spe_writespeed = new QSpinBox(gpb_save);
+  spe_writespeed->setObjectName("spe_writespeed");
+  spe_writespeed->setRange(1, 500);
+  spe_writespeed->setValue(100);
+  row2->addWidget(spe_writespeed);
+  row2->addSpacing(16);
+  chk_timecolumn = new QCheckBox(QStringLiteral("毫秒时间列"), gpb_save);
+  chk_timecolumn->setObjectName("chk_timecolumn");
+  chk_timecolumn->setToolTip(QStringLiteral("每行前加一列：从开始写入起的毫秒数"));
+  row2->addWidget(chk_timecolumn);
+  row2->addSpacing(16);
+  btn_begin = new QPushButton(kStartCaption, gpb_save);
+  btn_begin->setObjectName("btn_begin");
+  btn_begin->setMinimumWidth(200);
+  row2->addWidget(btn_begin);
+  row2->addStretch(1);
+  saveRows->addLayout(row1);
+  saveRows->addLayout(row2);
+  page->addWidget(gpb_save);
+
+  gpb_data = new QGroupBox(QStringLiteral("数据选择"), this);
+  gpb_data->setObjectName("gpb_data");
+  auto* grid = new QGridLayout(gpb_data);
+  for (int c = 0; c < orv::kCsvColumnCount; ++c) {
+    sCheckBox[c] = new QCheckBox(QString::fromLatin1(orv::csvColumnHeader(c)), gpb_data);
+    sCheckBox[c]->setObjectName(kColumnNames[c]);
+  }
+  // USER_DATA1 … 20 in four columns of five; then the sensors and the angles below them.
+  for (int c = 0; c < 20; ++c) grid->addWidget(sCheckBox[c], c % 5, c / 5);
+  for (int c = 20; c < 26; ++c) grid->addWidget(sCheckBox[c], 5 + (c - 20), 0);
+  for (int c = 26; c < 29; ++c) grid->addWidget(sCheckBox[c], 5 + (c - 26), 1);
+  for (int c = 29; c < 32; ++c) grid->addWidget(sCheckBox[c], 5 + (c - 29), 2);
+  grid->setColumnStretch(4, 1);
+  grid->setRowStretch(11, 1);
+  page->addWidget(gpb_data, 1);
+
+  tim_save = new QTimer(this);
+  tim_save->setObjectName("tim_save");
+  tim_save->setSingleShot(true);
+  tim_save->setTimerType(Qt::PreciseTimer);
+  connect(tim_save, &QTimer::timeout, this, &CsvRecordingPage::tim_saveTimer);
+  connect(btn_saveaddr, &QPushButton::clicked, this, &CsvRecordingPage::btn_saveaddrClick);
+  connect(btn_begin, &QPushButton::clicked, this, &CsvRecordingPage::btn_beginClick);
+  connect(cbb_writeevt, &QComboBox::currentIndexChanged, this,
+          &CsvRecordingPage::cbb_writeevtChange);
+  connect(m_recorder, &CsvRecorder::writeFailed, this, &CsvRecordingPage::failRecording);
+  FormShow();
+}
+
+CsvRecordingPage::~CsvRecordingPage() {
+  if (recording()) stopRecording();
+}
+
+// ---- file names ----
+
+QString CsvRecordingPage::defaultFileName(const QString& shortDate, const QString& longTime) {
+  QString date = shortDate, time = longTime;
+  return QStringLiteral("DATA(") + date.replace('/', '.') + '-' + time.replace(':', '.') +
+         QStringLiteral(").csv");
+}
+
+QString CsvRecordingPage::defaultFileName() {
+  const QLocale locale = QLocale::system();
+  // The long time form may carry a time zone, which a file name does not need.
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+  return defaultFileName(locale.toString(QDate::currentDate(), QLocale::ShortFormat),
+                         locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+}
+
+QString CsvRecordingPage::withCsvExtension(const QString& path) {
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  const int dot = static_cast<int>(name.lastIndexOf('.'));
+  const QString base = dot > 0 ? name.left(dot) : name;
+  return path.left(path.size() - name.size()) + base + QStringLiteral(".csv");
+}
+
+QString CsvRecordingPage::freshDefaultPath() const {
+  const QString name = defaultFileName();
+  const QString base = desktopPrefix() + name.left(name.size() - 4);
+  QString path = base + QStringLiteral(".csv");
+  // A stop within the same second as the start must not hand out the finished file's name.
+  for (int n = 2; QFileInfo::exists(path) || path == m_recorder->path(); ++n)
+    path = base + QStringLiteral("(%1).csv").arg(n);
+  return path;
+}
+
+void CsvRecordingPage::FormShow() {
+  m_autoPath = desktopPrefix() + defaultFileName();
+  edt_saveaddr->setText(m_autoPath);
+}
+
+void CsvRecordingPage::setChosenPath(const QString& path) {
+  edt_saveaddr->setText(withCsvExtension(path));
+}
+
+void CsvRecordingPage::btn_saveaddrClick() {
+  const QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("保存"), desktopPrefix() + defaultFileName(), QStringLiteral("*.csv"));
+  if (!path.isEmpty()) setChosenPath(path);
+}
+
+void CsvRecordingPage::cbb_writeevtChange() {
+  spe_writespeed->setEnabled(cbb_writeevt->currentIndex() == 0);
+}
+
+// ---- recording ----
+
+bool CsvRecordingPage::recording() const { return m_recorder->isOpen(); }
+
+char CsvRecordingPage::decimalSeparator() const {
+  const QString point = QLocale().decimalPoint();
+  const char c = point.isEmpty() ? '.' : point.at(0).toLatin1();
+  return c ? c : '.';
+}
+
+void CsvRecordingPage::btn_beginClick() {
+  if (btn_begin->text() == kStartCaption)
+    startRecording();
+  else
+    stopRecording();
+}
+
+void CsvRecordingPage::startRecording() {
+  for (int c = 0; c < orv::kCsvColumnCount; ++c)
+    m_columns[static_cast<size_t>(c)] = sCheckBox[c]->isChecked();
+  m_timeColumn = chk_timecolumn->isChecked();
+  m_separator = decimalSeparator();
+  QString error;
+  if (!m_recorder->start(edt_saveaddr->text(), &error)) {
+    showMessage(this, MessageKind::Error, error);
+    return;
+  }
+  btn_begin->setText(kStopCaption);
+  gpb_data->setEnabled(false);
+  cbb_writeevt->setEnabled(false);
+  chk_timecolumn->setEnabled(false);
+  m_recorder->addLine(",");
+  m_recorder->addLine(orv::toAnsi(bannerLine()));
+  m_recorder->addLine(QByteArray::fromStdString(orv::csvHeaderLine(m_columns, m_timeColumn)));
+  m_rows = 0;
+  m_timerRows = 0;
+  m_startMs = now();
+  m_host.state().CSV_WRITE_ENABLE = true;
+  m_rate = cbb_writeevt->currentIndex() == 0 ? spe_writespeed->value() : 0;
+  if (m_rate > 0) scheduleNextRow();
+}
+
+void CsvRecordingPage::stopRecording() {
+  if (!recording()) return;
+  m_host.state().CSV_WRITE_ENABLE = false;
+  tim_save->stop();
+  QString error;
+  const bool ok = m_recorder->stop(&error);
+  btn_begin->setText(kStartCaption);
+  gpb_data->setEnabled(true);
+  cbb_writeevt->setEnabled(true);
+  chk_timecolumn->setEnabled(true);
+  // The next start must not replace this recording under the same automatic name.
+  if (edt_saveaddr->text() == m_autoPath) {
+    m_autoPath = freshDefaultPath();
+    edt_saveaddr->setText(m_autoPath);
+  }
+  if (!ok) showMessage(this, MessageKind::Error, error);
+}
+
+void CsvRecordingPage::failRecording(const QString& error) {
+  stopRecording();
+  showMessage(this, MessageKind::Error, error + QStringLiteral("\n记录已停止。"));
+}
+
+void CsvRecordingPage::FormClose(QObject*, int&) { stopRecording(); }
+
+qint64 CsvRecordingPage::now() const { return m_clock ? m_clock() : m_elapsed.elapsed(); }
+
+void CsvRecordingPage::scheduleNextRow() {
+  const qint64 next = orv::csvRowDeadline(m_timerRows + 1, m_rate);
+  tim_save->start(static_cast<int>(std::max<qint64>(0, next - (now() - m_startMs))));
+}
+
+void CsvRecordingPage::tim_saveTimer() {
+  if (!recording() || m_rate <= 0) return;
+  const qint64 due = orv::csvRowsDue(now() - m_startMs, m_rate);
+  // Rows missed while the program stood still are made up, but never more than a second's
+  // worth (after a suspended machine the recording simply goes on).
+  if (due - m_timerRows > m_rate) m_timerRows = due - m_rate;
+  while (m_timerRows < due && recording()) {
+    ++m_timerRows;
+    WriteDataToCSV();
+  }
+  if (recording()) scheduleNextRow();
+}
+
+void CsvRecordingPage::WriteDataToCSV() {
+  if (!recording()) return;
+  const qint64 elapsed = now() - m_startMs;
+  m_recorder->addLine(QByteArray::fromStdString(
+      orv::csvRowLine(m_host.state().tele, m_columns, m_separator, m_timeColumn, elapsed)));
+  ++m_rows;
+  emit rowTaken(m_rows, elapsed);
+}
+
+void CsvRecordingPage::csvTrigger(orv::CsvTrigger which) {
+  if (!m_host.state().CSV_WRITE_ENABLE || !recording()) return;
+  const int i = cbb_writeevt->currentIndex();
+  const char* first = which == orv::CsvTrigger::Status ? "Angle-ROL" : "ACC-X";
+  const char* last = which == orv::CsvTrigger::Status ? "Angle-YAW" : "MAG-Z";
+  if (i >= cbb_writeevt->findText(first) && i <= cbb_writeevt->findText(last)) WriteDataToCSV();
+}
+
+void CsvRecordingPage::userValueDecoded(int s) {
+  if (!m_host.state().CSV_WRITE_ENABLE || !recording()) return;
+  if (cbb_writeevt->currentIndex() == s + 1) WriteDataToCSV();
+}
