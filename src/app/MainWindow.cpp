@@ -86,6 +86,7 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
   m_parser.setAckChannel(&m_state.ack);
   m_parser.setBootLink(&m_state.boot);
   m_parser.setWaveFeed(&m_dataWavePage->waveFeed());
+  wireFramePages();
   m_timedWavePage->setMavlinkPage(m_mavlinkPage);
   m_instrumentPage->setCalibrationButtons(
       m_fcSettingsPage->btn_cal_acc, m_fcSettingsPage->btn_cal_gyr, m_fcSettingsPage->btn_cal_mag);

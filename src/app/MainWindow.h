@@ -104,6 +104,12 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   void bootAnswered() override;
   void bootBoardInfo(const uint8_t* chars, size_t n) override;
   void bootBootInfo(const uint8_t* chars, size_t n) override;
+  void skippedByte(uint8_t b) override;
+  void sumError(uint8_t first) override;
+  void checkedFrame(const uint8_t* frame, size_t len) override;
+  bool userFrameEnabled(int k) override;
+  void userFrame(const uint8_t* frame, size_t len) override;
+  void csvTrigger(orv::CsvTrigger which) override;
 
   // Fields.
   bool Link_OK() const { return m_link->Link_OK; }
@@ -211,6 +217,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   void applyStartOptions();
   void startWindowDressing();
   void createShadow();
+  void wireFramePages();
   Qt::Edges edgesAt(const QPoint& pos) const;
 
   StartOptions m_options;

@@ -128,6 +128,11 @@ IniFile::IniFile(std::string path) : m_path(std::move(path)) {
   }
 }
 
+void IniFile::clear() {
+  m_preamble.clear();
+  m_sections.clear();
+}
+
 IniFile::Section& IniFile::sectionFor(const std::string& name) {
   for (Section& s : m_sections)
     if (sameName(s.name, name)) return s;

@@ -34,6 +34,9 @@ class IniFile {
 
   /// Writes the file (temporary file, then rename). False when it could not be written.
   bool save(std::string* error = nullptr) const;
+  /// Forgets what was read, so that the next save holds exactly what is written from here on,
+  /// in the order of writing.
+  void clear();
 
  private:
   struct Entry {

@@ -1,0 +1,22 @@
+// The parser's hooks for the frame view, the user frames and the spreadsheet trigger: the main
+// window only hands them on to the pages that own them.
+#include "CsvRecordingPage.h"
+#include "DataWavePage.h"
+#include "MainWindow.h"
+#include "UserFramesPage.h"
+
+void MainWindow::wireFramePages() {
+  m_userFramesPage->setWaveFeed(&m_dataWavePage->waveFeed());
+  m_userFramesPage->setValueStored([this](int s) { m_csvRecordingPage->userValueDecoded(s); });
+}
+
+void MainWindow::skippedByte(uint8_t b) { m_userFramesPage->skippedByte(b); }
+void MainWindow::sumError(uint8_t first) { m_userFramesPage->sumError(first); }
+void MainWindow::checkedFrame(const uint8_t* frame, size_t len) {
+  m_userFramesPage->checkedFrame(frame, len);
+}
+bool MainWindow::userFrameEnabled(int k) { return m_userFramesPage->userFrameEnabled(k); }
+void MainWindow::userFrame(const uint8_t* frame, size_t len) {
+  m_userFramesPage->userFrame(frame, len);
+}
+void MainWindow::csvTrigger(orv::CsvTrigger which) { m_csvRecordingPage->csvTrigger(which); }
