@@ -49,7 +49,8 @@ Options:
   --mavlink            also decode MAVLink v1 messages (HEARTBEAT, OPTICAL_FLOW,
                        OPTICAL_FLOW_RAD; checksum verified) from the same bytes
   --user-config FILE   decode user frames 0xF1..0xFA as configured in an RX2SET.INI file
-                       (not available in this build yet)
+                       (the advanced receive page's settings: enabled frames, field
+                       types, data slots)
   -h, --help           show this text
 
 Output lines:
@@ -70,7 +71,11 @@ Output lines:
       with --mavlink: an accepted MAVLink message, fields by their MAVLink names; lost is
       what its sequence number added to the loss count (the first message only sets the
       number). The state line then also holds mavlink_messages and MAV_DATA_LOST.
-  Frames with function 0x00 and 0xFB..0xFF, and user frames, print nothing.
+  {"t":"frame","fn":241,"name":"","len":7,"fields":{"USER_DATA1":18,"USER_DATA2":-2}}
+      with --user-config: an enabled user frame; fields are the data slots that it fed,
+      in slot order, as stored in USER_DATA (the state line's USER_DATA holds them too).
+  Frames with function 0x00 and 0xFB..0xFF, and user frames that are not enabled (all of
+  them without --user-config), print nothing.
   Numbers are the shortest decimal that reads back to the stored value (single precision
   for single fields, double for the GPS fields); values that are not finite print as the
   strings "NaN", "Infinity", "-Infinity".
@@ -200,6 +205,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  orv::Telemetry telemetry;
   std::vector<std::unique_ptr<dump::DumpExtension>> extensions;
   std::string why;
   if (opt.mavlink) {
@@ -208,7 +214,7 @@ int main(int argc, char** argv) {
     extensions.push_back(std::move(e));
   }
   if (opt.userConfig) {
-    auto e = dump::makeUserFrameExtension(*opt.userConfig, &why);
+    auto e = dump::makeUserFrameExtension(*opt.userConfig, telemetry, &why);
     if (!e) return usageError("--user-config: " + why);
     extensions.push_back(std::move(e));
   }
@@ -233,7 +239,6 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
 
-  orv::Telemetry telemetry;
   orv::AckChannel ack;
   std::string out;
   dump::DumpPrinter printer(telemetry, ack, extensions, out);

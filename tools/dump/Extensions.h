@@ -5,6 +5,7 @@
 #include <string>
 
 #include "JsonLine.h"
+#include "Telemetry.h"
 
 namespace dump {
 
@@ -26,6 +27,8 @@ class DumpExtension {
 /// The MAVLink decoder, or null with the reason in *why when this build has none.
 std::unique_ptr<DumpExtension> makeMavlinkExtension(std::string* why);
 /// The user-frame decoder configured from an RX2SET.INI file, or null with the reason in *why.
-std::unique_ptr<DumpExtension> makeUserFrameExtension(const std::string& iniPath, std::string* why);
+/// Decoded values go into telemetry.USER_DATA, as the ground station stores them.
+std::unique_ptr<DumpExtension> makeUserFrameExtension(const std::string& iniPath,
+                                                      orv::Telemetry& telemetry, std::string* why);
 
 }  // namespace dump

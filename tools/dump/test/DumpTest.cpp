@@ -258,6 +258,39 @@ TEST(DumpMavlink, PrintsAcceptedMessagesAndTheLossCount) {
   EXPECT_EQ(plain.out.find("mavlink"), std::string::npos);
 }
 
+TEST(DumpUserFrames, DecodesAsTheSettingsFileSays) {
+  TempDir dir;
+  // Frame 1: Uint8, Int16, Float, slots 1 … 3 on them, and slot 5 on the first field again;
+  // frame 2 enabled with its default Int16 fields and no slot; frame 3 not enabled.
+  std::string ini = "[帧设置0]\r\n使能=1\r\n数据类型0=0\r\n数据类型2=4\r\n[帧设置1]\r\n使能=1\r\n";
+  for (int s = 0; s < 20; ++s) {
+    const int addr = s < 3 ? s : (s == 4 ? 0 : 29);
+    ini += "[数据设置" + std::to_string(s) + "]\r\n数据帧=" + std::to_string(s < 5 ? 0 : 9) +
+           "\r\n数据地址=" + std::to_string(addr) + "\r\n";
+  }
+  const std::string config = dir.file("RX2SET.INI", ini);
+  const std::string input =
+      dir.file("user.bin", hexToBytes("AA AA F1 07 12 FF FE 3F C0 00 00 5A AA AA F2 02 00 01 49 "
+                                      "AA AA F3 02 00 01 4A AA AA F1 03 01 02 03 4E"));
+  const std::string expected =
+      "{\"t\":\"frame\",\"fn\":241,\"name\":\"\",\"len\":7,\"fields\":{\"USER_DATA1\":18,"
+      "\"USER_DATA2\":-2,\"USER_DATA3\":1.5}}\n"
+      "{\"t\":\"frame\",\"fn\":242,\"name\":\"\",\"len\":2,\"fields\":{}}\n"
+      "{\"t\":\"frame\",\"fn\":241,\"name\":\"\",\"len\":3,\"fields\":{\"USER_DATA1\":1,"
+      "\"USER_DATA2\":515}}\n";
+  for (const char* chunk : {"4096", "1", "7"}) {
+    SCOPED_TRACE(chunk);
+    Result r = runDump({"--user-config", config, "--chunk", chunk, input});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.rfind("{\"t\":\"state\"")), expected);
+    EXPECT_NE(lastLine(r.out).find("\"USER_DATA\":[1,515,1.5,0,"), std::string::npos)
+        << lastLine(r.out);
+  }
+  // Without the option user frames print nothing.
+  Result plain = runDump({input});
+  EXPECT_EQ(plain.out.find("\"t\":\"frame\""), std::string::npos) << plain.out;
+}
+
 TEST(DumpArguments, BadArgumentsAndInputsExitWithStatusTwo) {
   TempDir dir;
   const std::string frames = dir.file("f.bin", hexToBytes("AA AA 05 04 04 B0 00 0C 1D"));
@@ -278,7 +311,8 @@ TEST(DumpArguments, BadArgumentsAndInputsExitWithStatusTwo) {
       {"--port", "/dev/null", "--baud", "fast"},
       {"--baud", "9600", frames},
       {"--port", "/dev/null", "--baud", "9600", frames},
-      {"--user-config", dir.file("RX2SET.INI", ""), frames},
+      {"--user-config", dir.path() + "/missing/RX2SET.INI", frames},
+      {"--user-config", dir.path(), frames},
       {"--user-config"},
       {"--no-sumcheck=yes", frames},
   };
