@@ -26,6 +26,7 @@ QTabBar* numberTabs(int count, const char* name, QWidget* parent) {
   tabs->setExpanding(false);
   tabs->setUsesScrollButtons(true);
   tabs->setDrawBase(false);
+  tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; min-width: 18px; }"));
   for (int i = 1; i <= count; ++i) tabs->addTab(QString::number(i));
   return tabs;
 }
@@ -62,10 +63,11 @@ UserFramesPage::UserFramesPage(PageHost& host, QWidget* parent) : QWidget(parent
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(4, 4, 4, 4);
   edt_rx2 = frameTextView("edt_rx2", this);
+  edt_rx2->setMinimumWidth(300);
   page->addWidget(edt_rx2, 1);
 
   auto* right = new QVBoxLayout;
-  page->addLayout(right);
+  page->addLayout(right, 0);
 
   // Frame layouts.
   auto* frameBox = new QGroupBox(QStringLiteral("帧格式设置"), this);
@@ -102,6 +104,7 @@ UserFramesPage::UserFramesPage(PageHost& host, QWidget* parent) : QWidget(parent
     auto* box = new QComboBox(frameBox);
     box->setObjectName(QStringLiteral("cbb_frame_datatype_%1").arg(j + 1));
     box->addItems(typeNames);
+    box->setFixedWidth(84);
     box->setAccessibleName(QStringLiteral("数据%1类型").arg(j + 1));
     number->setBuddy(box);
     cbb_frame_datatype[j] = box;

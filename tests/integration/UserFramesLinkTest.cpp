@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -207,6 +208,17 @@ TEST_F(UserFramesLink, ClosingTheProgramFinishesTheRecording) {
   QFile f(dir.path() + "/closed.csv");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().endsWith("\r\nUSER_DATA2,\r\n-2,\r\n\r\n"));
+}
+
+TEST_F(UserFramesLink, HelpButtonWritesThePictureAndOpensIt) {
+  start();
+  QTest::mouseClick(rx2()->btn_rx2_help, Qt::LeftButton);
+  const QString file = dataDir() + "HELP_GJSM.png";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 10000))
+      << messages.join('\n').toStdString();
+  EXPECT_EQ(opened[0], file + "|");
+  const QImage picture(file);
+  EXPECT_EQ(picture.size(), QSize(671, 895));
 }
 
 }  // namespace
