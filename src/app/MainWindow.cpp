@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMimeData>
 #include <QProcess>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -36,6 +39,7 @@
 #include "PageControl.h"
 #include "PidUpload.h"
 #include "RadioGroup.h"
+#include "SessionControl.h"
 #include "SplashWindow.h"
 #include "StatusLabel.h"
 #include "TerminalPage.h"
@@ -54,6 +58,8 @@ StartOptions StartOptions::fromArguments(const QStringList& args) {
       o.port = args[++i];
     else if (args[i] == QLatin1String("--baud") && i + 1 < args.size())
       o.baud = args[++i];
+    else if (args[i] == QLatin1String("--replay") && i + 1 < args.size())
+      o.replay = args[++i];
   }
   return o;
 }
@@ -73,6 +79,11 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
   m_link = new LinkServices(this, this);
   setLinkServices(m_link);
   connect(m_link->ComPort1, &QSerialPort::readyRead, this, &MainWindow::ComPort1RxChar);
+  // Sessions are recorded from the opening of the link until it closes or the port is lost.
+  m_session = new SessionControl(*this);
+  m_link->onSent = [this](const QByteArray& bytes) { m_session->sent(bytes); };
+  connect(m_link, &LinkServices::portLost, m_session, &SessionControl::linkClosed);
+  setAcceptDrops(true);
 
   // The data folder comes first: the pages read their settings while they are created.
   QString path = GetSpecialFolderPath(CSIDL_PERSONAL) + QStringLiteral("/ORV_TC/");
@@ -188,6 +199,7 @@ void MainWindow::FormShow() {
   AddLog(QStringLiteral("ORVEX淘宝店：") + makerShopUrl());
   AddLog(QStringLiteral("ORVEX技术交流群：100200300"));
   applyStartOptions();
+  if (!m_options.replay.isEmpty()) m_session->startReplay(m_options.replay);
   // The splash window and the drop shadow are shown only without "-fast".
   if (!m_options.fast) startWindowDressing();
 }
@@ -264,6 +276,8 @@ void MainWindow::FormClose(QObject* sender, int& action) {
   m_csvRecordingPage->FormClose(this, action);
   m_flightControlPage->FormClose(this, action);
   m_cameraPage->FormClose(this, action);
+  m_session->stopReplay();
+  m_session->linkClosed();
   // PID uploads end before the state they use goes away.
   stopAllUploads();
   for (QTimer& t : tim_list) t.stop();
@@ -289,6 +303,8 @@ void MainWindow::LoadMainSet() {
   nbe_udp_port->setValue(ini.readInteger("UDP_SET", "Port", 0));
   sSlider_datasumcheck->setOn(ini.readBool("Data_Check", "Enable", true));
   sSlider_mavlink->setOn(ini.readBool("MAVLINK", "Enable", false));
+  m_session->setRecordingEnabled(ini.readBool("SESSION", "Record", true));
+  m_session->setCapMiB(ini.readInteger("SESSION", "CapMB", SessionControl::kDefaultCapMiB));
 }
 
 void MainWindow::SaveMainSet() {
@@ -306,6 +322,8 @@ void MainWindow::SaveMainSet() {
   ini.writeInteger("UDP_SET", "Port", rounded(nbe_udp_port));
   ini.writeBool("Data_Check", "Enable", sSlider_datasumcheck->isOn());
   ini.writeBool("MAVLINK", "Enable", sSlider_mavlink->isOn());
+  ini.writeBool("SESSION", "Record", m_session->recordingEnabled());
+  ini.writeInteger("SESSION", "CapMB", m_session->capMiB());
   std::string error;
   if (!ini.save(&error))
     AddLog(QStringLiteral("设置文件MainSet.INI保存失败：") + QString::fromStdString(error));
@@ -340,9 +358,14 @@ void MainWindow::ExtractResAndRUN(const QString& resType, const QString& resName
 void MainWindow::btn_linkClick() {
   const QString mode = rdg_linkmode->selectedText();
   if (!Link_OK() && mode == QLatin1String("COM")) {
+    // Opening the port ends a replay: live bytes and recorded ones must not mix.
+    m_session->stopReplay();
     m_link->Link_OK = ComOpen();
+    if (Link_OK())
+      m_session->linkOpened(comNameText().trimmed(), int(m_link->ComPort1->baudRate()));
   } else if (Link_OK() && mode == QLatin1String("COM")) {
     m_link->Link_OK = !ComClose();
+    m_session->linkClosed();
   }
   updateLinkControls();
 }
@@ -386,6 +409,20 @@ void MainWindow::appendLog(const QString& text) {
   RzMarqueeStatus1->setCaption(text);
   tim_list[2].setInterval(1);
   tim_list[2].start();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.size() == 1 && urls[0].isLocalFile()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+  // A file dropped onto the window is replayed (the reader tells a session file from others).
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (urls.size() != 1 || !urls[0].isLocalFile()) return;
+  e->acceptProposedAction();
+  const QString path = urls[0].toLocalFile();
+  QTimer::singleShot(0, this, [this, path] { m_session->startReplay(path); });
 }
 
 void MainWindow::reportError(const QString& text) { showMessage(this, MessageKind::Error, text); }

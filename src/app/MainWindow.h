@@ -39,12 +39,14 @@ class OnOffSlider;
 class PageControl;
 class RadioGroup;
 class StatusLabel;
+class SessionControl;
 
 /// How the program was started: "-fast" and the optional port to open at once.
 struct StartOptions {
   bool fast = false;
-  QString port;  // fills the port box and opens the link after the settings are read
-  QString baud;  // fills the baud box (with port)
+  QString port;    // fills the port box and opens the link after the settings are read
+  QString baud;    // fills the baud box (with port)
+  QString replay;  // a session file to replay at start
   static StartOptions fromArguments(const QStringList& args);
 };
 
@@ -80,6 +82,12 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   void tim_listItems1Timer();
   void tim_listItems2Timer();
   void ReadComData();
+  /// One chunk of link bytes through the receive path: counters, parser, MAVLink hand-off.
+  /// The serial pump and the session replay both come here.
+  void processChunk(const QByteArray& chunk);
+  /// Forgets partial frames and the decoded telemetry (a replay seeks or starts).
+  void resetReceiveState();
+  SessionControl* session() const { return m_session; }
 
   // PageHost.
   AppState& state() override { return m_state; }
@@ -205,6 +213,8 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   void buildUi();
@@ -223,6 +233,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   StartOptions m_options;
   AppState m_state;
   LinkServices* m_link = nullptr;
+  SessionControl* m_session = nullptr;
   orv::FrameParser m_parser;
   QList<QWidget*> m_pages;
   TerminalPage* m_terminalPage = nullptr;

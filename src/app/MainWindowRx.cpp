@@ -15,6 +15,7 @@
 #include "NumberFormat.h"
 #include "OnOffSlider.h"
 #include "RadioGroup.h"
+#include "SessionControl.h"
 #include "StatusLabel.h"
 #include "TerminalPage.h"
 #include "TimedWavePage.h"
@@ -35,12 +36,23 @@ void MainWindow::ReadComData() {
   // Everything that waits is read, however much piled up while the GUI was busy: the parser
   // takes chunks of any size, so nothing is left behind in the queue.
   const QByteArray chunk = port->readAll();
+  m_session->received(chunk);
+  processChunk(chunk);
+}
+
+void MainWindow::processChunk(const QByteArray& chunk) {
   const int32_t n = static_cast<int32_t>(chunk.size());
   RX_BYTES += n;
   LAST_RX_COUNT = n;
   m_parser.AnalyseFrames(reinterpret_cast<const uint8_t*>(chunk.constData()),
                          static_cast<size_t>(chunk.size()));
   if (sSlider_mavlink->isOn()) m_mavlinkPage->MAV_DATA_ANL(chunk);
+}
+
+void MainWindow::resetReceiveState() {
+  m_parser.reset();
+  m_state.tele = orv::Telemetry{};
+  m_mavlinkPage->restartDecoding();
 }
 
 namespace {

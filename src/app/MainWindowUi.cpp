@@ -23,6 +23,7 @@
 #include "OnOffSlider.h"
 #include "PageControl.h"
 #include "RadioGroup.h"
+#include "SessionControl.h"
 #include "StatusLabel.h"
 
 namespace {
@@ -132,6 +133,7 @@ void MainWindow::buildUi() {
   RzPageControl_form->setObjectName("RzPageControl_form");
   body->addWidget(RzPageControl_form, 1);
   main->addLayout(body, 1);
+  main->addWidget(m_session->buildReplayBar(RzPanel_main));
   main->addWidget(buildStatusBar());
 
   struct Tab {
@@ -321,6 +323,7 @@ QWidget* MainWindow::buildStatusBar() {
   lay->addWidget(lbl_rxtx);
   lay->addWidget(RzGlyphStatus_dataerror);
   lay->addWidget(RzLabel_rxtx);
+  lay->addWidget(m_session->buildRecordIndicator(RzStatusBar1));
   lay->addWidget(lbl_linksta);
   lay->addWidget(RzLabel_linktype);
   lay->addWidget(btn_link);
@@ -413,6 +416,7 @@ QWidget* MainWindow::buildConfigPage() {
   connect(btn1, &QToolButton::clicked, this, &MainWindow::btn1Click);
   hg->addWidget(btn1, 0, 3, 2, 1);
   left->addWidget(host);
+  left->addWidget(m_session->buildSettingsGroup(page));
   left->addStretch(1);
   h->addLayout(left, 1);
 

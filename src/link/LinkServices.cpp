@@ -79,6 +79,13 @@ void LinkServices::onPortError(int error) {
   emit portLost(reason);
 }
 
+bool LinkServices::refuseForReplay() {
+  if (!m_replaying) return false;
+  if (!m_replayRefusalLogged.exchange(true))
+    AddLog(QStringLiteral("正在回放会话：不向串口发送数据"));
+  return true;
+}
+
 void setLinkServices(LinkServices* services) { g_services = services; }
 LinkServices* linkServices() { return g_services; }
 void setCurrentWorkerCancel(CancelFlag cancel) { t_cancel = std::move(cancel); }
@@ -175,11 +182,13 @@ bool ComSend(const QByteArray& bytes) {
     return false;
   }
   g_services->TX_BYTES += static_cast<int32_t>(bytes.size());
+  if (g_services->onSent) g_services->onSent(bytes);
   return true;
 }
 
 bool LinkSend(const QByteArray& bytes) {
   if (!g_services || cancelled()) return false;
+  if (g_services->refuseForReplay()) return false;
   if (!g_services->Link_OK || g_services->Link_Model != T_Link_Model::COM) return false;
   return ComSend(bytes);
 }
@@ -192,6 +201,7 @@ QByteArray HexTextToBytes(const QByteArray& ansiText) {
 bool SendHexText(const QByteArray& ansiText, bool hex) {
   const QByteArray bytes = hex ? HexTextToBytes(ansiText) : ansiText;
   if (LinkSend(bytes)) return true;
+  if (g_services && g_services->replaying()) return false;  // said once already
   AddLog(QStringLiteral("发送失败,请检查串口!!"));
   return false;
 }

@@ -40,6 +40,17 @@ class LinkServices : public QObject {
   std::atomic<bool> Link_OK{false};
   T_Link_Model Link_Model = T_Link_Model::COM;
   LinkHost* host = nullptr;
+  /// Called on the GUI thread with every block of bytes handed to the port (session recording).
+  std::function<void(const QByteArray&)> onSent;
+
+  /// While a recorded session is replayed nothing is sent; the first refused send says so once.
+  void setReplaying(bool on) {
+    m_replaying = on;
+    m_replayRefusalLogged = false;
+  }
+  bool replaying() const { return m_replaying; }
+  /// True (and logs one line per replay) when a send must be refused because of a replay.
+  bool refuseForReplay();
 
  signals:
   /// The port vanished while open (USB unplugged) and was closed.
@@ -47,6 +58,8 @@ class LinkServices : public QObject {
 
  private:
   void onPortError(int error);
+  std::atomic<bool> m_replaying{false};
+  std::atomic<bool> m_replayRefusalLogged{false};
 };
 
 /// Registers the services the free functions act on (the main window does this at creation).

@@ -37,6 +37,11 @@ class FrameParser {
 
   /// Feeds one chunk. A chunk larger than the buffer is taken in pieces, so no frame is lost.
   void AnalyseFrames(const uint8_t* data, size_t n);
+  /// Drops a partial frame and starts over as after creation (a replay jumped).
+  void reset() {
+    FRAME_BUF_LEN = 0;
+    DATA_ERROR = true;
+  }
 
   uint8_t FRAME_BUF[kBufSize] = {};
   int FRAME_BUF_LEN = 0;

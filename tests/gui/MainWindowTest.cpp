@@ -159,7 +159,8 @@ TEST_F(MainWindowTest, ClosingWritesMainSetWithTheCurrentValues) {
             "[TCP_SET]\r\nIP_1=2\r\nIP_2=4\r\nIP_3=255\r\nIP_4=255\r\nPort=8080\r\n\r\n"
             "[UDP_SET]\r\nIP_1=255\r\nIP_2=255\r\nIP_3=255\r\nIP_4=10\r\nPort=0\r\n\r\n"
             "[Data_Check]\r\nEnable=0\r\n\r\n"
-            "[MAVLINK]\r\nEnable=1\r\n\r\n");
+            "[MAVLINK]\r\nEnable=1\r\n\r\n"
+            "[SESSION]\r\nRecord=1\r\nCapMB=2048\r\n\r\n");
   // The next start reads them back; the flight-control switch starts off again.
   window.reset();
   MainWindow* again = start();

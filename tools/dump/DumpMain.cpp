@@ -19,6 +19,7 @@
 #include "Extensions.h"
 #include "FrameParser.h"
 #include "SerialPort.h"
+#include "SessionFile.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ Decodes the flight controller's downlink byte stream as the ground station's rec
 parser does and prints one JSON object per line on standard output.
 
 Input (exactly one):
-  FILE                 raw link bytes from a file
+  FILE                 raw link bytes from a file, or a session file recorded by the
+                       ground station (told apart by its first bytes): its received
+                       blocks are decoded in the order and pieces they arrived in
   -                    raw link bytes from standard input
   --port DEVICE        a serial port (8N1, no flow control), read until SIGINT or SIGTERM
   --baud RATE          the port's rate in baud; any positive rate (rates without a
@@ -51,6 +54,8 @@ Options:
   --user-config FILE   decode user frames 0xF1..0xFA as configured in an RX2SET.INI file
                        (the advanced receive page's settings: enabled frames, field
                        types, data slots)
+  --raw OUT            with a session file: write its received bytes to OUT as a raw
+                       capture (which this program and other tools read), print nothing
   -h, --help           show this text
 
 Output lines:
@@ -80,8 +85,9 @@ Output lines:
   for single fields, double for the GPS fields); values that are not finite print as the
   strings "NaN", "Infinity", "-Infinity".
 
-Exit status: 0 done, 1 read error after the start (the final state is still printed),
-2 bad arguments or an input that cannot be opened.
+Exit status: 0 done, 1 read error after the start or a damaged session file (the
+blocks before the damage are decoded and the final state is still printed), 2 bad
+arguments or an input that cannot be opened.
 )";
 
 volatile sig_atomic_t g_stop = 0;
@@ -95,6 +101,7 @@ struct Options {
   bool sumCheck = true;
   bool mavlink = false;
   std::optional<std::string> userConfig;
+  std::string raw;
   bool help = false;
 };
 
@@ -156,6 +163,9 @@ int parseArgs(int argc, char** argv, Options* o) {
     } else if (arg == "--user-config") {
       if (!value(&v) || v.empty()) return usageError("--user-config needs a file");
       o->userConfig = v;
+    } else if (arg == "--raw") {
+      if (!value(&v) || v.empty()) return usageError("--raw needs an output file");
+      o->raw = v;
     } else if (arg == "-" || arg.empty() || arg[0] != '-') {
       if (haveFile) return usageError("more than one input given");
       o->file = arg;
@@ -187,6 +197,15 @@ int openInput(const Options& o, std::string* error) {
     return -1;
   }
   return fd;
+}
+
+/// True when fd is a regular file that starts with a session file's magic.
+bool isSessionFile(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  uint8_t head[sizeof orv::session::kMagic];
+  const ssize_t n = ::pread(fd, head, sizeof head, 0);
+  return n > 0 && orv::session::hasMagic(head, size_t(n));
 }
 
 void writeOut(std::string& out, bool flush) {
@@ -253,6 +272,64 @@ int main(int argc, char** argv) {
   size_t have = 0;
   unsigned long long rxBytes = 0;
   int status = 0;
+
+  const bool session = !live && isSessionFile(fd);
+  if (!opt.raw.empty() && !session) {
+    ::close(fd);
+    return usageError("--raw converts a session file; " + opt.file + " is none");
+  }
+  if (session) {
+    ::close(fd);
+    orv::SessionReader reader;
+    if (!reader.open(opt.file, &error)) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, opt.file.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    std::FILE* raw = nullptr;
+    if (!opt.raw.empty() && !(raw = std::fopen(opt.raw.c_str(), "wb"))) {
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, opt.raw.c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < reader.blocks().size(); ++i) {
+      if (reader.blocks()[i].dir != orv::session::Received) continue;
+      if (!reader.read(i, &block)) {
+        std::fprintf(stderr, "%s: read error in %s\n", kProgram, opt.file.c_str());
+        status = kExitRead;
+        break;
+      }
+      if (raw) {
+        if (std::fwrite(block.data(), 1, block.size(), raw) != block.size()) {
+          std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, opt.raw.c_str(),
+                       std::strerror(errno));
+          std::fclose(raw);
+          return kExitRead;
+        }
+        continue;
+      }
+      rxBytes += block.size();
+      parser.AnalyseFrames(block.data(), block.size());
+      for (const auto& e : extensions) e->chunk(block.data(), block.size(), out);
+      writeOut(out, false);
+    }
+    if (!reader.damage().empty()) {
+      std::fprintf(stderr, "%s: %s is damaged: %s; the %zu blocks before it were read\n", kProgram,
+                   opt.file.c_str(), reader.damage().c_str(), reader.blocks().size());
+      status = kExitRead;
+    }
+    if (raw) {
+      if (std::fclose(raw) != 0) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, opt.raw.c_str(),
+                     std::strerror(errno));
+        return kExitRead;
+      }
+      return status;
+    }
+    printer.printState(parser.DATA_ERROR, rxBytes);
+    writeOut(out, true);
+    return status;
+  }
 
   auto feed = [&] {
     if (have == 0) return;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "SessionFile.h"
+
 extern char** environ;
 
 namespace {
@@ -220,6 +222,63 @@ TEST_F(DumpExamples, FloatsPrintTheirShortestForm) {
   EXPECT_NE(r.out.find("\"Latitude\":31.2345678,"), std::string::npos);
 }
 
+// A session file: received blocks decode exactly as the same bytes in a raw capture; sent
+// blocks (here a whole valid frame) are not part of the received stream.
+TEST_F(DumpExamples, SessionFilesDecodeTheirReceivedBlocks) {
+  const std::string session = m_dir.path() + "/s.orvs";
+  {
+    orv::SessionWriter w;
+    std::string error;
+    ASSERT_TRUE(w.open(session, {1, 115200, "/dev/ttyUSB0"}, &error)) << error;
+    const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.data());
+    w.add(orv::session::Received, 0, b, 5);
+    w.add(orv::session::Sent, 10, b, 17);
+    w.add(orv::session::Received, 40000, b + 5, 100);
+    w.add(orv::session::Received, 80000, b + 105, m_bytes.size() - 105);
+    ASSERT_TRUE(w.close(&error)) << error;
+  }
+  Result r = runDump({session});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, readText(dataFile("examples.jsonl")));
+  EXPECT_EQ(r.err, "");
+
+  const std::string raw = m_dir.path() + "/raw.bin";
+  r = runDump({"--raw", raw, session});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(readText(raw), m_bytes);
+
+  // Cut inside the last block: the blocks before it are decoded, the damage is named, status 1.
+  const std::string whole = readText(session);
+  const std::string cut = m_dir.file("cut.orvs", whole.substr(0, whole.size() - 20));
+  r = runDump({cut});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+  EXPECT_NE(lastLine(r.out).find("\"RX_BYTES\":105"), std::string::npos) << lastLine(r.out);
+
+  // --raw converts sessions only; a file with the magic and a newer version is refused.
+  r = runDump({"--raw", raw, m_input});
+  EXPECT_EQ(r.exitCode, 2);
+  std::string newer = whole;
+  newer[8] = 9;
+  r = runDump({m_dir.file("newer.orvs", newer)});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("版本 9"), std::string::npos) << r.err;
+}
+
+// The sample session recorded from the simulator decodes as its raw capture does.
+TEST(DumpSessions, TheRecordedSampleDecodesLikeItsRawCapture) {
+  TempDir dir;
+  const std::string sample = std::string(ORV_DUMP_DATA) + "/../sessions/sim-4s.orvs";
+  const std::string raw = dir.path() + "/sample.bin";
+  ASSERT_EQ(runDump({"--raw", raw, sample}).exitCode, 0);
+  Result fromSession = runDump({sample});
+  Result fromRaw = runDump({raw});
+  EXPECT_EQ(fromSession.exitCode, 0) << fromSession.err;
+  EXPECT_EQ(fromSession.out, fromRaw.out);
+  EXPECT_NE(fromSession.out.find("\"name\":\"STATUS\""), std::string::npos);
+}
+
 // MAVLink messages worked out by hand (the encoder test's vectors), with a copy that was
 // corrupted on the way between them.
 TEST(DumpMavlink, PrintsAcceptedMessagesAndTheLossCount) {
@@ -332,7 +391,7 @@ TEST(DumpArguments, HelpNamesEveryOption) {
   Result r = runDump({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* word : {"--port", "--baud", "--chunk", "--no-sumcheck", "--mavlink",
-                           "--user-config", "\"t\":\"state\"", "Exit status"})
+                           "--user-config", "--raw", "session", "\"t\":\"state\"", "Exit status"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

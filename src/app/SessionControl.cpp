@@ -1,0 +1,445 @@
+#include "SessionControl.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QUrl>
+#include <limits>
+
+#include "LinkServices.h"
+#include "MainWindow.h"
+#include "OnOffSlider.h"
+#include "UiMessages.h"
+
+namespace {
+constexpr int kFlushMs = 250;         // at most a quarter second is lost with a crash
+constexpr int kCapCheckTicks = 40;    // the folder cap is checked every ten seconds
+constexpr int kReplayTickMs = 10;     // replay clock step at real-time speeds
+constexpr int kFastestBudgetMs = 30;  // work per event-loop turn at the fastest speed
+constexpr int kSpeedFactor[] = {1, 2, 4, 8, 0};
+
+QString clockText(uint64_t us) {
+  const uint64_t s = us / 1000000;
+  if (s >= 3600)
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1:%2")
+      .arg(s / 60, 2, 10, QLatin1Char('0'))
+      .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+/// A port name as a file-name part: "/dev/ttyUSB0" → "ttyUSB0", "COM3" → "COM3".
+QString portPart(const QString& port) {
+  QString name = QFileInfo(port).fileName();
+  if (name.isEmpty()) name = port;
+  for (QChar& c : name)
+    if (!(c.isLetterOrNumber() || c == '.' || c == '-' || c == '_')) c = '_';
+  return name.isEmpty() ? QStringLiteral("port") : name;
+}
+}  // namespace
+
+SessionControl::SessionControl(MainWindow& window) : QObject(&window), m_w(window) {
+  m_flushTimer.setInterval(kFlushMs);
+  connect(&m_flushTimer, &QTimer::timeout, this, &SessionControl::flushTick);
+  m_replayTimer.setTimerType(Qt::PreciseTimer);
+  m_replayTimer.setInterval(kReplayTickMs);
+  connect(&m_replayTimer, &QTimer::timeout, this, &SessionControl::replayTick);
+}
+
+SessionControl::~SessionControl() { m_writer.close(nullptr); }
+
+// ---------------------------------------------------------------------------------------------
+// Widgets
+
+QWidget* SessionControl::buildSettingsGroup(QWidget* parent) {
+  auto* box = new QGroupBox(QStringLiteral("会话记录与回放"), parent);
+  box->setObjectName("gpb_session");
+  auto* g = new QGridLayout(box);
+  sSlider_session_record = new OnOffSlider(box);
+  sSlider_session_record->setObjectName("sSlider_session_record");
+  sSlider_session_record->setOn(true);
+  sSlider_session_record->setToolTip(
+      QStringLiteral("连接打开期间，把收发的每个字节连同时间记录到 ORV_TC/sessions/"));
+  spe_session_cap = new QSpinBox(box);
+  spe_session_cap->setObjectName("spe_session_cap");
+  spe_session_cap->setRange(16, 1024 * 1024);
+  spe_session_cap->setSingleStep(256);
+  spe_session_cap->setSuffix(QStringLiteral(" MiB"));
+  spe_session_cap->setValue(kDefaultCapMiB);
+  spe_session_cap->setToolTip(QStringLiteral("超过上限时，先删除最早的会话记录"));
+  btn_replay_open = new QToolButton(box);
+  btn_replay_open->setObjectName("btn_replay_open");
+  btn_replay_open->setText(QStringLiteral("回放会话..."));
+  btn_session_folder = new QToolButton(box);
+  btn_session_folder->setObjectName("btn_session_folder");
+  btn_session_folder->setText(QStringLiteral("打开记录文件夹"));
+  g->addWidget(new QLabel(QStringLiteral("记录会话"), box), 0, 0, Qt::AlignHCenter);
+  g->addWidget(sSlider_session_record, 1, 0, Qt::AlignHCenter);
+  g->addWidget(new QLabel(QStringLiteral("文件夹上限"), box), 0, 1);
+  g->addWidget(spe_session_cap, 1, 1);
+  g->addWidget(btn_replay_open, 0, 2);
+  g->addWidget(btn_session_folder, 1, 2);
+  connect(btn_replay_open, &QToolButton::clicked, this, &SessionControl::openReplayDialog);
+  connect(btn_session_folder, &QToolButton::clicked, this, [this] {
+    QDir().mkpath(folder());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder()));
+  });
+  connect(sSlider_session_record, &OnOffSlider::toggled, this, [this](bool on) {
+    // Switched off while recording: the running file ends here; switched on: it starts with
+    // the next opening of the link.
+    if (!on && isRecording()) stopRecording(QString());
+  });
+  connect(spe_session_cap, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
+    if (isRecording()) enforceCap();
+  });
+  return box;
+}
+
+QWidget* SessionControl::buildRecordIndicator(QWidget* parent) {
+  lbl_session_rec = new QLabel(QStringLiteral("● 记录"), parent);
+  lbl_session_rec->setObjectName("lbl_session_rec");
+  lbl_session_rec->setStyleSheet(QStringLiteral("color:#d62828;font-weight:bold;"));
+  lbl_session_rec->setToolTip(QStringLiteral("正在记录会话"));
+  lbl_session_rec->hide();
+  return lbl_session_rec;
+}
+
+QWidget* SessionControl::buildReplayBar(QWidget* parent) {
+  pnl_replay = new QWidget(parent);
+  pnl_replay->setObjectName("pnl_replay");
+  pnl_replay->setAttribute(Qt::WA_StyledBackground, true);
+  pnl_replay->setStyleSheet(QStringLiteral("#pnl_replay{background:#fff4d6;}"));
+  auto* lay = new QHBoxLayout(pnl_replay);
+  lay->setContentsMargins(6, 2, 6, 2);
+  auto* title = new QLabel(QStringLiteral("回放"), pnl_replay);
+  title->setStyleSheet(QStringLiteral("font-weight:bold;"));
+  lbl_replay_file = new QLabel(pnl_replay);
+  lbl_replay_file->setObjectName("lbl_replay_file");
+  btn_replay_play = new QToolButton(pnl_replay);
+  btn_replay_play->setObjectName("btn_replay_play");
+  btn_replay_play->setText(QStringLiteral("暂停"));
+  cbb_replay_speed = new QComboBox(pnl_replay);
+  cbb_replay_speed->setObjectName("cbb_replay_speed");
+  cbb_replay_speed->addItems({QStringLiteral("1×"), QStringLiteral("2×"), QStringLiteral("4×"),
+                              QStringLiteral("8×"), QStringLiteral("最快")});
+  sld_replay_pos = new QSlider(Qt::Horizontal, pnl_replay);
+  sld_replay_pos->setObjectName("sld_replay_pos");
+  sld_replay_pos->setRange(0, 0);
+  lbl_replay_time = new QLabel(QStringLiteral("00:00 / 00:00"), pnl_replay);
+  lbl_replay_time->setObjectName("lbl_replay_time");
+  btn_replay_stop = new QToolButton(pnl_replay);
+  btn_replay_stop->setObjectName("btn_replay_stop");
+  btn_replay_stop->setText(QStringLiteral("结束回放"));
+  lay->addWidget(title);
+  lay->addWidget(lbl_replay_file);
+  lay->addWidget(btn_replay_play);
+  lay->addWidget(cbb_replay_speed);
+  lay->addWidget(sld_replay_pos, 1);
+  lay->addWidget(lbl_replay_time);
+  lay->addWidget(btn_replay_stop);
+  pnl_replay->hide();
+
+  connect(btn_replay_play, &QToolButton::clicked, this, [this] { setPlaying(!m_playing); });
+  connect(cbb_replay_speed, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          [this](int i) { setSpeed(Speed(qBound(0, i, int(Fastest)))); });
+  connect(btn_replay_stop, &QToolButton::clicked, this, &SessionControl::stopReplay);
+  // The slider's unit is the millisecond. Dragging seeks on release; a click on the groove,
+  // the wheel and the keys seek at once.
+  connect(sld_replay_pos, &QSlider::sliderPressed, this, [this] { m_sliderHeld = true; });
+  connect(sld_replay_pos, &QSlider::sliderReleased, this, [this] {
+    m_sliderHeld = false;
+    seek(uint64_t(sld_replay_pos->value()) * 1000);
+  });
+  connect(sld_replay_pos, &QSlider::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderMove) return;  // a drag: seek on release
+    QTimer::singleShot(0, this, [this] {
+      if (!m_sliderHeld) seek(uint64_t(sld_replay_pos->sliderPosition()) * 1000);
+    });
+  });
+  return pnl_replay;
+}
+
+void SessionControl::updateReplayBar() {
+  if (!pnl_replay) return;
+  btn_replay_play->setText(m_playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+  const int totalMs = int(qMin<uint64_t>(durationUs() / 1000, std::numeric_limits<int>::max()));
+  if (sld_replay_pos->maximum() != totalMs) sld_replay_pos->setMaximum(totalMs);
+  if (!m_sliderHeld) {
+    const QSignalBlocker block(sld_replay_pos);
+    sld_replay_pos->setValue(int(qMin<uint64_t>(m_posUs / 1000, uint64_t(totalMs))));
+  }
+  lbl_replay_time->setText(clockText(qMin(m_posUs, durationUs())) + " / " +
+                           clockText(durationUs()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+bool SessionControl::recordingEnabled() const {
+  return sSlider_session_record && sSlider_session_record->isOn();
+}
+void SessionControl::setRecordingEnabled(bool on) {
+  if (sSlider_session_record) sSlider_session_record->setOn(on);
+}
+int SessionControl::capMiB() const {
+  return spe_session_cap ? spe_session_cap->value() : kDefaultCapMiB;
+}
+void SessionControl::setCapMiB(int mib) {
+  if (spe_session_cap) spe_session_cap->setValue(mib > 0 ? mib : kDefaultCapMiB);
+}
+QString SessionControl::folder() const {
+  return m_w.PROGRAM_DATA_FILE() + QStringLiteral("sessions/");
+}
+QString SessionControl::recordingPath() const {
+  return isRecording() ? QString::fromStdString(m_writer.path()) : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording
+
+void SessionControl::linkOpened(const QString& port, int baud) {
+  if (m_replaying || !recordingEnabled()) return;
+  if (isRecording()) stopRecording(QString());
+  QDir().mkpath(folder());
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString stem =
+      folder() + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + '_' + portPart(port);
+  QString path = stem + QStringLiteral(".orvs");
+  for (int k = 2; QFileInfo::exists(path); ++k) path = stem + QStringLiteral("-%1.orvs").arg(k);
+  orv::SessionInfo info;
+  info.startUs = uint64_t(now.toMSecsSinceEpoch()) * 1000;
+  info.baud = uint32_t(qMax(0, baud));
+  info.port = port.toStdString();
+  std::string error;
+  if (!m_writer.open(path.toStdString(), info, &error)) {
+    AddLog(QStringLiteral("无法记录会话“%1”：%2").arg(path, QString::fromStdString(error)));
+    return;
+  }
+  m_recClock.start();
+  m_flushTicks = 0;
+  m_flushTimer.start();
+  if (lbl_session_rec) lbl_session_rec->show();
+  enforceCap();
+}
+
+void SessionControl::linkClosed() {
+  if (isRecording()) stopRecording(QString());
+}
+
+void SessionControl::received(const QByteArray& bytes) {
+  if (!isRecording() || bytes.isEmpty()) return;
+  m_writer.add(orv::session::Received, uint64_t(m_recClock.nsecsElapsed() / 1000),
+               reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+}
+
+void SessionControl::sent(const QByteArray& bytes) {
+  if (!isRecording() || bytes.isEmpty()) return;
+  m_writer.add(orv::session::Sent, uint64_t(m_recClock.nsecsElapsed() / 1000),
+               reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+}
+
+void SessionControl::flushTick() {
+  std::string error;
+  if (!m_writer.flush(&error)) {
+    stopRecording(QStringLiteral("写入失败：") + QString::fromStdString(error));
+    return;
+  }
+  if (++m_flushTicks >= kCapCheckTicks) {
+    m_flushTicks = 0;
+    enforceCap();
+  }
+}
+
+void SessionControl::stopRecording(const QString& why) {
+  m_flushTimer.stop();
+  if (lbl_session_rec) lbl_session_rec->hide();
+  if (!isRecording()) return;
+  const QString path = QString::fromStdString(m_writer.path());
+  std::string error;
+  const bool ok = m_writer.close(&error);
+  if (!why.isEmpty())
+    AddLog(QStringLiteral("会话记录已停止（%1）：%2").arg(why, QFileInfo(path).fileName()));
+  else if (!ok)
+    AddLog(QStringLiteral("会话记录未能完整保存（%1）：%2")
+               .arg(QString::fromStdString(error), QFileInfo(path).fileName()));
+}
+
+void SessionControl::enforceCap() {
+  QDir dir(folder());
+  const QFileInfoList files =
+      dir.entryInfoList({QStringLiteral("*.orvs")}, QDir::Files, QDir::Name);
+  const qint64 cap = qint64(capMiB()) * 1024 * 1024;
+  const QString current = QFileInfo(recordingPath()).fileName();
+  qint64 total = 0;
+  for (const QFileInfo& f : files)
+    total += f.fileName() == current ? qint64(m_writer.size()) : f.size();
+  for (const QFileInfo& f : files) {
+    if (total <= cap) break;
+    if (f.fileName() == current) continue;
+    if (QFile::remove(f.absoluteFilePath())) {
+      total -= f.size();
+      AddLog(QStringLiteral("会话记录文件夹超过上限 %1 MiB，已删除最早的记录：%2")
+                 .arg(capMiB())
+                 .arg(f.fileName()));
+    }
+  }
+  // The running recording alone is past the cap: it ends here rather than fill the disk.
+  if (total > cap && isRecording()) stopRecording(QStringLiteral("已达到文件夹上限"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replay
+
+void SessionControl::openReplayDialog() {
+  const QString path =
+      QFileDialog::getOpenFileName(&m_w, QStringLiteral("回放会话"), folder(),
+                                   QStringLiteral("会话记录 (*.orvs);;所有文件 (*)"));
+  if (!path.isEmpty()) startReplay(path);
+}
+
+bool SessionControl::startReplay(const QString& path) {
+  if (m_replaying) stopReplay();
+  std::string error;
+  if (!m_reader.open(QDir::toNativeSeparators(path).toStdString(), &error)) {
+    showMessage(&m_w, MessageKind::Error,
+                QStringLiteral("无法回放“%1”：%2").arg(path, QString::fromStdString(error)));
+    return false;
+  }
+  // The port is closed while replaying: nothing but the recording reaches the receive path.
+  if (m_w.Link_OK()) m_w.btn_linkClick();
+  if (m_w.Link_OK()) {
+    m_reader.close();
+    return false;
+  }
+  m_replaying = true;
+  m_replayPath = path;
+  if (auto* link = linkServices()) link->setReplaying(true);
+  m_w.resetReceiveState();
+  m_next = 0;
+  m_posUs = 0;
+  if (pnl_replay) {
+    lbl_replay_file->setText(QFileInfo(path).fileName());
+    pnl_replay->show();
+  }
+  AddLog(QStringLiteral("回放会话：%1（%2，%3 块）")
+             .arg(QFileInfo(path).fileName(), clockText(durationUs()))
+             .arg(m_reader.blocks().size()));
+  if (!m_reader.damage().empty()) {
+    const QString damage = QString::fromStdString(m_reader.damage());
+    AddLog(QStringLiteral("会话文件损坏：%1，只回放损坏处之前的数据").arg(damage));
+    showMessage(&m_w, MessageKind::Warning,
+                QStringLiteral("会话文件“%1”已损坏：%2。\n只回放损坏处之前的 %3 块数据。")
+                    .arg(QFileInfo(path).fileName(), damage)
+                    .arg(m_reader.blocks().size()));
+  }
+  emit replayStarted();
+  setPlaying(true);
+  return true;
+}
+
+void SessionControl::stopReplay() {
+  if (!m_replaying) return;
+  m_replayTimer.stop();
+  m_playing = false;
+  m_replaying = false;
+  m_reader.close();
+  if (auto* link = linkServices()) link->setReplaying(false);
+  if (pnl_replay) pnl_replay->hide();
+  AddLog(QStringLiteral("会话回放已结束"));
+  emit replayEnded();
+}
+
+void SessionControl::setPlaying(bool on) {
+  if (!m_replaying) return;
+  if (on && atEnd()) seek(0);  // play at the end starts over
+  m_playing = on;
+  m_wall.restart();
+  if (on) {
+    m_replayTimer.setInterval(m_speed == Fastest ? 0 : kReplayTickMs);
+    m_replayTimer.start();
+  } else {
+    m_replayTimer.stop();
+  }
+  updateReplayBar();
+}
+
+void SessionControl::setSpeed(Speed s) {
+  m_speed = s;
+  if (cbb_replay_speed && cbb_replay_speed->currentIndex() != int(s)) {
+    const QSignalBlocker block(cbb_replay_speed);
+    cbb_replay_speed->setCurrentIndex(int(s));
+  }
+  m_wall.restart();
+  if (m_replayTimer.isActive()) m_replayTimer.setInterval(s == Fastest ? 0 : kReplayTickMs);
+}
+
+void SessionControl::seek(uint64_t timeUs) {
+  if (!m_replaying) return;
+  timeUs = qMin(timeUs, durationUs());
+  m_w.resetReceiveState();
+  m_next = m_reader.blockAt(timeUs);
+  m_posUs = timeUs;
+  m_wall.restart();
+  updateReplayBar();
+}
+
+void SessionControl::replayTick() {
+  if (!m_playing) return;
+  if (m_speed == Fastest) {
+    feedUntil(std::numeric_limits<uint64_t>::max(), kFastestBudgetMs);
+  } else {
+    const uint64_t elapsed = uint64_t(m_wall.nsecsElapsed() / 1000) * kSpeedFactor[m_speed];
+    m_wall.restart();
+    m_posUs = qMin(m_posUs + elapsed, durationUs());
+    feedUntil(m_posUs, 0);
+  }
+  finishIfAtEnd();
+  updateReplayBar();
+}
+
+void SessionControl::replayToEnd() {
+  feedUntil(std::numeric_limits<uint64_t>::max(), 0);
+  finishIfAtEnd();
+  updateReplayBar();
+}
+
+void SessionControl::feedUntil(uint64_t untilUs, int budgetMs) {
+  QElapsedTimer spent;
+  spent.start();
+  const auto& blocks = m_reader.blocks();
+  while (m_next < blocks.size() && blocks[m_next].timeUs <= untilUs) {
+    if (budgetMs > 0 && spent.elapsed() >= budgetMs) break;
+    const auto& b = blocks[m_next];
+    if (b.dir == orv::session::Received) {
+      if (!m_reader.read(m_next, &m_block)) {
+        AddLog(QStringLiteral("读取会话文件出错，回放停止"));
+        m_next = blocks.size();
+        break;
+      }
+      m_w.processChunk(
+          QByteArray(reinterpret_cast<const char*>(m_block.data()), qsizetype(m_block.size())));
+    }
+    if (untilUs == std::numeric_limits<uint64_t>::max()) m_posUs = b.timeUs;
+    ++m_next;
+  }
+}
+
+void SessionControl::finishIfAtEnd() {
+  if (!atEnd() || !m_playing) return;
+  m_playing = false;
+  m_replayTimer.stop();
+  m_posUs = durationUs();
+  AddLog(QStringLiteral("会话回放到达结尾"));
+}

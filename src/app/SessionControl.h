@@ -1,0 +1,118 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "SessionFile.h"
+
+class MainWindow;
+class OnOffSlider;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QSlider;
+class QSpinBox;
+class QToolButton;
+class QWidget;
+
+/// Session recording and replay. While a link is open, every byte read from it (and every
+/// byte sent) is written with its arrival time to a session file in ORV_TC/sessions/. A
+/// session file opened for replay feeds the main window's receive path as if it came from the
+/// port, under a replay bar with play/pause, speed and a seeking position slider.
+class SessionControl : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kDefaultCapMiB = 2048;
+  enum Speed { X1, X2, X4, X8, Fastest };
+
+  explicit SessionControl(MainWindow& window);
+  ~SessionControl() override;
+
+  // Widgets, built into the main window's layouts.
+  QWidget* buildSettingsGroup(QWidget* parent);
+  QWidget* buildReplayBar(QWidget* parent);
+  QWidget* buildRecordIndicator(QWidget* parent);
+
+  // Settings ([SESSION] of MainSet.INI, through the main window).
+  bool recordingEnabled() const;
+  void setRecordingEnabled(bool on);
+  int capMiB() const;
+  void setCapMiB(int mib);
+  QString folder() const;
+
+  // Recording: the main window calls these around the link.
+  void linkOpened(const QString& port, int baud);
+  void linkClosed();
+  void received(const QByteArray& bytes);
+  void sent(const QByteArray& bytes);
+  bool isRecording() const { return m_writer.isOpen(); }
+  QString recordingPath() const;
+  /// Removes the oldest sessions (by name, which is by start time) until the folder fits the
+  /// cap; the running recording is never removed.
+  void enforceCap();
+
+  // Replay.
+  bool startReplay(const QString& path);
+  void stopReplay();
+  bool isReplaying() const { return m_replaying; }
+  bool isPlaying() const { return m_playing; }
+  void setPlaying(bool on);
+  void setSpeed(Speed s);
+  /// Jumps to a time: the receive state is reset, then replay goes on from the first block
+  /// at or after it.
+  void seek(uint64_t timeUs);
+  uint64_t positionUs() const { return m_posUs; }
+  uint64_t durationUs() const { return m_reader.durationUs(); }
+  /// Feeds every remaining block at once (tests and the fastest speed's inner loop).
+  void replayToEnd();
+  bool atEnd() const { return m_next >= m_reader.blocks().size(); }
+
+  // Widgets (object names equal the member names).
+  OnOffSlider* sSlider_session_record = nullptr;
+  QSpinBox* spe_session_cap = nullptr;
+  QToolButton* btn_replay_open = nullptr;
+  QToolButton* btn_session_folder = nullptr;
+  QLabel* lbl_session_rec = nullptr;
+  QWidget* pnl_replay = nullptr;
+  QToolButton* btn_replay_play = nullptr;
+  QComboBox* cbb_replay_speed = nullptr;
+  QSlider* sld_replay_pos = nullptr;
+  QLabel* lbl_replay_time = nullptr;
+  QLabel* lbl_replay_file = nullptr;
+  QToolButton* btn_replay_stop = nullptr;
+
+ signals:
+  void replayStarted();
+  void replayEnded();
+
+ private:
+  void flushTick();
+  void replayTick();
+  /// Feeds blocks up to time `untilUs` (and at most `budgetMs` of work when positive).
+  void feedUntil(uint64_t untilUs, int budgetMs);
+  void finishIfAtEnd();
+  void updateReplayBar();
+  void stopRecording(const QString& why);
+  void openReplayDialog();
+
+  MainWindow& m_w;
+  orv::SessionWriter m_writer;
+  QElapsedTimer m_recClock;
+  QTimer m_flushTimer;
+  int m_flushTicks = 0;
+
+  orv::SessionReader m_reader;
+  QString m_replayPath;
+  bool m_replaying = false;
+  bool m_playing = false;
+  Speed m_speed = X1;
+  uint64_t m_posUs = 0;  // replay clock
+  size_t m_next = 0;     // next block to feed
+  QTimer m_replayTimer;
+  QElapsedTimer m_wall;  // wall time since the last tick
+  std::vector<uint8_t> m_block;
+  bool m_sliderHeld = false;
+};

@@ -1,0 +1,219 @@
+#include "SessionFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "FileSystem.h"
+
+namespace orv {
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void put64(std::vector<uint8_t>& b, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+uint64_t getLE(const uint8_t* p, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+constexpr uint32_t kFnvOffset = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
+uint32_t fnv(uint32_t h, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
+  return h;
+}
+
+bool seekTo(std::FILE* f, uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+bool session::hasMagic(const uint8_t* data, size_t n) {
+  return n >= sizeof kMagic && std::memcmp(data, kMagic, sizeof kMagic) == 0;
+}
+
+uint32_t session::blockCheck(uint8_t dir, uint64_t timeUs, const uint8_t* data, uint32_t n) {
+  uint8_t head[kBlockHead];
+  head[0] = dir;
+  for (int i = 0; i < 8; ++i) head[1 + i] = uint8_t(timeUs >> (8 * i));
+  for (int i = 0; i < 4; ++i) head[9 + i] = uint8_t(n >> (8 * i));
+  return fnv(fnv(kFnvOffset, head, sizeof head), data, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SessionWriter::~SessionWriter() { close(nullptr); }
+
+bool SessionWriter::open(const std::string& utf8Path, const SessionInfo& info, std::string* error) {
+  close(nullptr);
+  m_file = openFile(utf8Path, "wb");
+  if (!m_file) {
+    if (error) *error = errnoText();
+    return false;
+  }
+  m_path = utf8Path;
+  m_written = 0;
+  m_buffer.clear();
+  m_buffer.insert(m_buffer.end(), session::kMagic, session::kMagic + sizeof session::kMagic);
+  put16(m_buffer, session::kVersion);
+  put16(m_buffer, 0);
+  put64(m_buffer, info.startUs);
+  put32(m_buffer, info.baud);
+  const std::string port = info.port.substr(0, 0xFFFF);
+  put16(m_buffer, uint16_t(port.size()));
+  m_buffer.insert(m_buffer.end(), port.begin(), port.end());
+  return flush(error);
+}
+
+void SessionWriter::add(session::Direction dir, uint64_t timeUs, const uint8_t* data, size_t n) {
+  if (!m_file || n == 0) return;
+  // A block never exceeds the reader's limit; a larger read becomes several blocks.
+  while (n > 0) {
+    const uint32_t len = uint32_t(std::min<size_t>(n, session::kMaxBlock));
+    m_buffer.push_back(dir);
+    put64(m_buffer, timeUs);
+    put32(m_buffer, len);
+    m_buffer.insert(m_buffer.end(), data, data + len);
+    put32(m_buffer, session::blockCheck(dir, timeUs, data, len));
+    data += len;
+    n -= len;
+  }
+}
+
+bool SessionWriter::flush(std::string* error) {
+  if (!m_file) return true;
+  if (!m_buffer.empty()) {
+    const size_t n = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file);
+    if (n != m_buffer.size() || std::fflush(m_file) != 0) {
+      if (error) *error = errnoText();
+      // What was written may end inside a block; a reader stops before it.
+      m_written += n;
+      m_buffer.clear();
+      return false;
+    }
+    m_written += n;
+    m_buffer.clear();
+  }
+  return true;
+}
+
+bool SessionWriter::close(std::string* error) {
+  if (!m_file) return true;
+  bool ok = flush(error);
+  if (std::fclose(m_file) != 0 && ok) {
+    ok = false;
+    if (error) *error = errnoText();
+  }
+  m_file = nullptr;
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SessionReader::~SessionReader() { close(); }
+
+void SessionReader::close() {
+  if (m_file) std::fclose(m_file);
+  m_file = nullptr;
+  m_blocks.clear();
+  m_damage.clear();
+  m_info = {};
+}
+
+bool SessionReader::open(const std::string& utf8Path, std::string* error) {
+  close();
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    close();
+    return false;
+  };
+  m_file = openFile(utf8Path, "rb");
+  if (!m_file) return fail("无法打开文件：" + errnoText());
+
+  uint8_t head[session::kFixedHeader];
+  const size_t got = std::fread(head, 1, sizeof head, m_file);
+  if (!session::hasMagic(head, got)) return fail("不是会话记录文件（文件头不符）");
+  if (got < sizeof head) return fail("会话记录文件的文件头不完整");
+  const uint16_t version = uint16_t(getLE(head + 8, 2));
+  if (version != session::kVersion)
+    return fail("会话记录文件的版本 " + std::to_string(version) + " 不受支持（本程序读版本 " +
+                std::to_string(session::kVersion) + "）");
+  m_info.startUs = getLE(head + 12, 8);
+  m_info.baud = uint32_t(getLE(head + 20, 4));
+  const uint16_t portLen = uint16_t(getLE(head + 24, 2));
+  m_info.port.resize(portLen);
+  if (portLen && std::fread(&m_info.port[0], 1, portLen, m_file) != portLen)
+    return fail("会话记录文件的文件头不完整");
+
+  // Index every whole block; stop at the first damaged or cut-short one.
+  uint64_t offset = session::kFixedHeader + portLen;
+  std::vector<uint8_t> data;
+  uint64_t lastTime = 0;
+  for (;;) {
+    uint8_t bh[session::kBlockHead];
+    const size_t n = std::fread(bh, 1, sizeof bh, m_file);
+    if (n == 0 && std::feof(m_file)) break;  // the clean end
+    const std::string where = "（偏移 " + std::to_string(offset) + "，第 " +
+                              std::to_string(m_blocks.size() + 1) + " 块）";
+    if (n < sizeof bh) {
+      m_damage = "文件在最后一块中途截断" + where;
+      break;
+    }
+    const uint8_t dir = bh[0];
+    const uint64_t t = getLE(bh + 1, 8);
+    const uint32_t len = uint32_t(getLE(bh + 9, 4));
+    if (dir > session::Sent || len == 0 || len > session::kMaxBlock || t < lastTime) {
+      m_damage = "数据块头损坏" + where;
+      break;
+    }
+    data.resize(len);
+    uint8_t tail[4];
+    const size_t nd = std::fread(data.data(), 1, len, m_file);
+    const size_t nt = nd == len ? std::fread(tail, 1, 4, m_file) : 0;
+    if (nd < len || nt < 4) {
+      m_damage = "文件在最后一块中途截断" + where;
+      break;
+    }
+    if (uint32_t(getLE(tail, 4)) != session::blockCheck(dir, t, data.data(), len)) {
+      m_damage = "数据块校验失败" + where;
+      break;
+    }
+    m_blocks.push_back({offset + session::kBlockHead, t, len, dir});
+    lastTime = t;
+    offset += session::kBlockHead + len + session::kBlockTail;
+  }
+  if (std::ferror(m_file)) return fail("读取出错：" + errnoText());
+  return true;
+}
+
+bool SessionReader::read(size_t i, std::vector<uint8_t>* out) {
+  if (!m_file || i >= m_blocks.size()) return false;
+  const Block& b = m_blocks[i];
+  out->resize(b.length);
+  return seekTo(m_file, b.offset) && std::fread(out->data(), 1, b.length, m_file) == b.length;
+}
+
+size_t SessionReader::blockAt(uint64_t timeUs) const {
+  auto it = std::lower_bound(m_blocks.begin(), m_blocks.end(), timeUs,
+                             [](const Block& b, uint64_t t) { return b.timeUs < t; });
+  return size_t(it - m_blocks.begin());
+}
+
+}  // namespace orv
