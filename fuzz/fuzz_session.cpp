@@ -2,16 +2,16 @@
 //
 // Input: byte 0 selects the mode. Even: the rest is a whole file, read as it stands (the magic
 // and version are put in front when bit 1 is set, so that most inputs reach the blocks).
-// Odd: the rest is cut into blocks (length byte, then bytes) that are written with the writer,
-// read back and compared, then the file is cut at a position taken from the input.
+// Odd: the rest is cut into blocks (length byte with the direction in its top bit, then the
+// bytes) that are written with the writer, read back and compared; then the file is cut at a
+// position taken from the input and read again.
 //
 // The reader must never crash, never index a block beyond the file, keep times in order, read
 // every block it indexed, and give back exactly what the writer wrote.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,24 +24,15 @@ namespace {
     if (!(cond)) __builtin_trap(); \
   } while (0)
 
-const std::string& path() {
-  static const std::string p = "/tmp/fuzz_session_" + std::to_string(getpid()) + ".orvs";
-  return p;
-}
-
-void writeFile(const uint8_t* data, size_t n) {
-  std::FILE* f = std::fopen(path().c_str(), "wb");
-  REQUIRE(f);
-  if (n) REQUIRE(std::fwrite(data, 1, n, f) == n);
-  std::fclose(f);
-}
-
-/// Opens the file and checks the reader's promises; returns the blocks it read.
-std::vector<std::vector<uint8_t>> readChecked(size_t fileSize) {
+/// Reads a file image through the reader and checks its promises; returns the blocks read.
+std::vector<std::vector<uint8_t>> readChecked(std::vector<uint8_t> image) {
+  std::vector<std::vector<uint8_t>> out;
+  image.push_back(0);  // fmemopen needs a non-empty buffer; the stream's size excludes this
+  std::FILE* f = fmemopen(image.data(), image.size() - 1, "rb");
+  if (!f) return out;  // an empty image
   orv::SessionReader r;
   std::string error;
-  std::vector<std::vector<uint8_t>> out;
-  if (!r.open(path(), &error)) {
+  if (!r.open(f, &error)) {
     REQUIRE(!error.empty());
     return out;
   }
@@ -49,7 +40,7 @@ std::vector<std::vector<uint8_t>> readChecked(size_t fileSize) {
   std::vector<uint8_t> data;
   for (size_t i = 0; i < r.blocks().size(); ++i) {
     const auto& b = r.blocks()[i];
-    REQUIRE(b.offset + b.length + orv::session::kBlockTail <= fileSize);
+    REQUIRE(b.offset + b.length + orv::session::kBlockTail <= image.size() - 1);
     REQUIRE(b.timeUs >= last);
     REQUIRE(b.dir <= orv::session::Sent);
     last = b.timeUs;
@@ -58,7 +49,7 @@ std::vector<std::vector<uint8_t>> readChecked(size_t fileSize) {
     out.push_back(data);
   }
   REQUIRE(r.durationUs() == last);
-  if (!r.blocks().empty()) REQUIRE(r.blockAt(last) <= r.blocks().size() - 1);
+  if (!r.blocks().empty()) REQUIRE(r.blockAt(last) < r.blocks().size());
   return out;
 }
 
@@ -77,16 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       file.push_back(0);
     }
     file.insert(file.end(), data, data + size);
-    writeFile(file.data(), file.size());
-    readChecked(file.size());
+    readChecked(file);
     return 0;
   }
 
   // Round trip through the writer.
   std::vector<std::vector<uint8_t>> blocks;
   std::vector<uint8_t> dirs;
-  size_t i = 0;
-  while (i < size) {
+  for (size_t i = 0; i < size;) {
     const size_t len = std::min<size_t>(data[i] & 0x7F, size - i - 1);
     const uint8_t dir = data[i] >> 7;
     ++i;
@@ -95,29 +84,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dirs.push_back(dir);
     i += len;
   }
+  char* buf = nullptr;
+  size_t bufSize = 0;
+  std::FILE* mem = open_memstream(&buf, &bufSize);
+  REQUIRE(mem);
   {
     orv::SessionWriter w;
     std::string error;
-    REQUIRE(w.open(
-        path(),
-        {123, 115200, std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 20))},
-        &error));
+    const std::string port(reinterpret_cast<const char*>(data), std::min<size_t>(size, 20));
+    REQUIRE(w.open(mem, {123, 115200, port}, &error));
     for (size_t k = 0; k < blocks.size(); ++k)
       w.add(orv::session::Direction(dirs[k]), k * 1000, blocks[k].data(), blocks[k].size());
     REQUIRE(w.close(&error));
   }
-  std::FILE* f = std::fopen(path().c_str(), "rb");
-  REQUIRE(f);
-  std::vector<uint8_t> file;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-  std::fclose(f);
-  REQUIRE(readChecked(file.size()) == blocks);
+  const std::vector<uint8_t> file(buf, buf + bufSize);
+  std::free(buf);
+  REQUIRE(readChecked(file) == blocks);
   // Cut: every block before the cut, and nothing invented.
   const size_t cut = size ? (size_t(data[size - 1]) * 131) % (file.size() + 1) : 0;
-  writeFile(file.data(), cut);
-  const auto kept = readChecked(cut);
+  const auto kept = readChecked(std::vector<uint8_t>(file.begin(), file.begin() + cut));
   REQUIRE(kept.size() <= blocks.size());
   for (size_t k = 0; k < kept.size(); ++k) REQUIRE(kept[k] == blocks[k]);
   return 0;

@@ -63,12 +63,20 @@ SessionWriter::~SessionWriter() { close(nullptr); }
 
 bool SessionWriter::open(const std::string& utf8Path, const SessionInfo& info, std::string* error) {
   close(nullptr);
-  m_file = openFile(utf8Path, "wb");
-  if (!m_file) {
+  std::FILE* file = openFile(utf8Path, "wb");
+  if (!file) {
     if (error) *error = errnoText();
     return false;
   }
+  const bool ok = open(file, info, error);
   m_path = utf8Path;
+  return ok;
+}
+
+bool SessionWriter::open(std::FILE* file, const SessionInfo& info, std::string* error) {
+  close(nullptr);
+  m_file = file;
+  m_path.clear();
   m_written = 0;
   m_buffer.clear();
   m_buffer.insert(m_buffer.end(), session::kMagic, session::kMagic + sizeof session::kMagic);
@@ -139,13 +147,22 @@ void SessionReader::close() {
 
 bool SessionReader::open(const std::string& utf8Path, std::string* error) {
   close();
+  std::FILE* file = openFile(utf8Path, "rb");
+  if (!file) {
+    if (error) *error = "无法打开文件：" + errnoText();
+    return false;
+  }
+  return open(file, error);
+}
+
+bool SessionReader::open(std::FILE* file, std::string* error) {
+  close();
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     close();
     return false;
   };
-  m_file = openFile(utf8Path, "rb");
-  if (!m_file) return fail("无法打开文件：" + errnoText());
+  m_file = file;
 
   uint8_t head[session::kFixedHeader];
   const size_t got = std::fread(head, 1, sizeof head, m_file);

@@ -49,6 +49,8 @@ class SessionWriter {
 
   /// Creates the file and writes the header. False with a message on failure.
   bool open(const std::string& utf8Path, const SessionInfo& info, std::string* error);
+  /// The same on a stream opened for writing; the writer owns and closes it.
+  bool open(std::FILE* file, const SessionInfo& info, std::string* error);
   bool isOpen() const { return m_file != nullptr; }
   /// Adds a block (empty data adds nothing).
   void add(session::Direction dir, uint64_t timeUs, const uint8_t* data, size_t n);
@@ -86,6 +88,8 @@ class SessionReader {
   /// Opens and indexes the file. False when it is no session file at all (error says why);
   /// a damaged or cut-short file opens with the blocks before the damage and damage() set.
   bool open(const std::string& utf8Path, std::string* error);
+  /// The same on a stream opened for reading; the reader owns and closes it.
+  bool open(std::FILE* file, std::string* error);
   void close();
 
   const SessionInfo& info() const { return m_info; }
