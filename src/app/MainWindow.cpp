@@ -26,6 +26,7 @@
 #include "DataWavePage.h"
 #include "FcSettingsPage.h"
 #include "FirmwarePage.h"
+#include "FirmwareUpload.h"
 #include "FlightControlPage.h"
 #include "HelpPage.h"
 #include "IniFile.h"
@@ -141,6 +142,8 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
 
 MainWindow::~MainWindow() {
   delete m_shadow;
+  // The upgrade worker waits on this window's acknowledgement pair: it ends first.
+  if (m_firmwarePage) m_firmwarePage->uploader().stopAll();
   setLinkServices(nullptr);
 }
 
@@ -275,6 +278,7 @@ void MainWindow::FormClose(QObject* sender, int& action) {
   m_terminalPage->FormClose(this, action);
   m_csvRecordingPage->FormClose(this, action);
   m_flightControlPage->FormClose(this, action);
+  m_firmwarePage->FormClose(this, action);
   m_cameraPage->FormClose(this, action);
   m_session->stopReplay();
   m_session->linkClosed();

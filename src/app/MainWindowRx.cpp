@@ -19,9 +19,15 @@
 #include "StatusLabel.h"
 #include "TerminalPage.h"
 #include "TimedWavePage.h"
+#include "UpgradeHold.h"
 #include "UserFramesPage.h"
 
 void MainWindow::ComPort1RxChar() {
+  // An upgrade waiting for its acknowledgement gets it at once, not at the pump's next step.
+  if (upgradeAwaitingAck() && UPGRADE_FAST_READ.load()) {
+    tim_listItems0Timer();
+    return;
+  }
   if (!tim_list[0].isActive()) tim_list[0].start();
 }
 

@@ -223,4 +223,10 @@ void AddLog(const QString& text) {
       Qt::QueuedConnection);
 }
 
+bool runLinkJob(const std::function<bool()>& job) {
+  if (!g_services || cancelled()) return false;
+  if (onServicesThread()) return job();
+  return runOnGuiThread(job);
+}
+
 void OpenUrl(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }

@@ -81,6 +81,9 @@ bool LinkSend(const QByteArray& bytes);
 bool SendHexText(const QByteArray& ansiText, bool hex);
 QByteArray HexTextToBytes(const QByteArray& ansiText);
 void AddLog(const QString& text);
+/// Runs job on the link's thread as one piece (directly when called there), so that nothing
+/// else is sent between its writes; a worker waits for the result (false once cancelled).
+bool runLinkJob(const std::function<bool()>& job);
 void OpenUrl(const QString& url);
 using orv::DeadZoneLimit;
 using orv::MaxOf;

@@ -1,7 +1,180 @@
 #include "FirmwarePage.h"
 
 #include <QBoxLayout>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include "BootFrames.h"
+#include "FirmwareUpload.h"
+#include "LinkServices.h"
+#include "UiMessages.h"
+
+namespace {
+
+constexpr int kMaxBursts = 1000;
+constexpr qint64 kMaxImageBytes = qint64(orv::kMaxFirmwarePackets) * orv::BIN_PACK_SIZE;
+
+QToolButton* textButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(caption);
+  b->setMinimumSize(110, 32);
+  return b;
+}
+
+QLabel* namedLabel(QWidget* parent, const char* name, const QString& caption) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+}  // namespace
 
 FirmwarePage::FirmwarePage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_binup");
+  m_uploader = new FirmwareUploader(m_host.state().ack, this);
+
+  auto* info = new QGroupBox(QStringLiteral("固件信息"), this);
+  auto* infoLayout = new QVBoxLayout(info);
+  lbl_binfilename = namedLabel(info, "lbl_binfilename", QStringLiteral("已选文件："));
+  lbl_binname = namedLabel(info, "lbl_binname", QStringLiteral("固件名称："));
+  lbl_binver = namedLabel(info, "lbl_binver", QStringLiteral("版本信息："));
+  lbl_binlen = namedLabel(info, "lbl_binlen", QStringLiteral("固件大小："));
+  lbl_bintime = namedLabel(info, "lbl_bintime", QStringLiteral("固件信息："));
+  for (QLabel* l : {lbl_binfilename, lbl_binname, lbl_binver, lbl_binlen, lbl_bintime})
+    infoLayout->addWidget(l);
+  infoLayout->addStretch(1);
+  auto* infoButtons = new QHBoxLayout;
+  btn_loadbin = textButton(info, "btn_loadbin", QStringLiteral("载入固件"));
+  btn_binupdata = textButton(info, "btn_binupdata", QStringLiteral("写入固件"));
+  infoButtons->addWidget(btn_loadbin);
+  infoButtons->addWidget(btn_binupdata);
+  infoButtons->addStretch(1);
+  infoLayout->addLayout(infoButtons);
+
+  auto* method = new QGroupBox(QStringLiteral("升级方式"), this);
+  auto* methodLayout = new QVBoxLayout(method);
+  lbl_boardinfo = namedLabel(method, "lbl_boardinfo", QStringLiteral("硬件信息："));
+  lbl_bootinfo = namedLabel(method, "lbl_bootinfo", QStringLiteral("BOOT版本："));
+  btn_link = textButton(method, "btn_link", QStringLiteral("连接飞控"));
+  methodLayout->addWidget(lbl_boardinfo);
+  methodLayout->addWidget(lbl_bootinfo);
+  methodLayout->addStretch(1);
+  methodLayout->addWidget(btn_link, 0, Qt::AlignLeft);
+
+  sProgressBar_update = new QProgressBar(this);
+  sProgressBar_update->setObjectName("sProgressBar_update");
+  sProgressBar_update->setRange(0, 100);
+  sProgressBar_update->setValue(0);
+
+  auto* groups = new QHBoxLayout;
+  groups->addWidget(info, 1);
+  groups->addWidget(method, 1);
+  auto* page = new QVBoxLayout(this);
+  page->addLayout(groups);
+  page->addStretch(1);
+  page->addWidget(sProgressBar_update);
+
+  tmr1.setObjectName("tmr1");
+  tmr1.setInterval(10);
+  tmr1.setTimerType(Qt::PreciseTimer);
+  connect(&tmr1, &QTimer::timeout, this, &FirmwarePage::tmr1Timer);
+  connect(btn_loadbin, &QToolButton::clicked, this, &FirmwarePage::btn_loadbinClick);
+  connect(btn_link, &QToolButton::clicked, this, &FirmwarePage::btn_linkClick);
+  connect(btn_binupdata, &QToolButton::clicked, this, &FirmwarePage::btn_binupdataClick);
+  connect(m_uploader, &FirmwareUploader::progress, sProgressBar_update, &QProgressBar::setValue);
+  connect(m_uploader, &FirmwareUploader::message, this, [this](const QString& text, bool failure) {
+    showMessage(this, failure ? MessageKind::Error : MessageKind::Information, text);
+  });
+  m_chooser = [this] {
+    return QFileDialog::getOpenFileName(this, QStringLiteral("载入固件"), QString(),
+                                        QStringLiteral("*.orv"));
+  };
+}
+
+FirmwarePage::~FirmwarePage() { tmr1.stop(); }
+
+void FirmwarePage::FormClose(QObject*, int&) {
+  tmr1.stop();
+  m_uploader->stopAll();
+}
+
+void FirmwarePage::showBoardInfo(const QString& labelText) { lbl_boardinfo->setText(labelText); }
+void FirmwarePage::showBootInfo(const QString& labelText) { lbl_bootinfo->setText(labelText); }
+
+void FirmwarePage::refuse(const QString& text) {
+  AddLog(text);
+  showMessage(this, MessageKind::Warning, text);
+}
+
+void FirmwarePage::btn_loadbinClick() {
+  const QString path = m_chooser ? m_chooser() : QString();
+  if (path.isEmpty()) return;  // cancelled: the loaded image stays
+  loadImage(path);
+}
+
+bool FirmwarePage::loadImage(const QString& path) {
+  QFile file(path);
+  const QString name = QFileInfo(path).fileName();
+  if (!file.open(QIODevice::ReadOnly)) {
+    refuse(QStringLiteral("无法读取固件文件“%1”：%2").arg(name, file.errorString()));
+    return false;
+  }
+  // The packet number has 16 bits: a larger image would wrap and overwrite its own start.
+  if (file.size() > kMaxImageBytes) {
+    refuse(QStringLiteral("固件文件“%1”过大（%2字节），最多%3字节（%4包）")
+               .arg(name)
+               .arg(file.size())
+               .arg(kMaxImageBytes)
+               .arg(orv::kMaxFirmwarePackets));
+    return false;
+  }
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    refuse(QStringLiteral("无法读取固件文件“%1”：%2").arg(name, file.errorString()));
+    return false;
+  }
+  // A run in progress keeps sending its own copy.
+  BIN_DATA = data;
+  BIN_LEN = data.size();
+  BIN_NAME = name;
+  m_loaded = true;
+  lbl_binfilename->setText(QStringLiteral("固件名称：") + BIN_NAME);
+  lbl_binlen->setText(QStringLiteral("固件大小：") + QString::number(BIN_LEN));
+  return true;
+}
+
+void FirmwarePage::btn_linkClick() {
+  m_host.state().boot.BOOT_LINK_STATE = 1;
+  tmr1.start();
+  AddLog(QStringLiteral("开始连接飞控..."));
+}
+
+void FirmwarePage::tmr1Timer() {
+  orv::BootLinkState& boot = m_host.state().boot;
+  if (boot.BOOT_LINK_STATE == 1 && boot.BOOT_LINK_COUNT < kMaxBursts) {
+    SendHexText("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", true);
+    ++boot.BOOT_LINK_COUNT;
+  } else {
+    boot.BOOT_LINK_STATE = 0;
+    boot.BOOT_LINK_COUNT = 0;
+    tmr1.stop();
+  }
+}
+
+void FirmwarePage::btn_binupdataClick() {
+  LinkServices* services = linkServices();
+  if (!services || !services->Link_OK) return;
+  // Without bytes to send, the run would report success having written nothing.
+  if (!m_loaded) return refuse(QStringLiteral("未载入固件，请先载入固件再写入！"));
+  if (BIN_LEN == 0) return refuse(QStringLiteral("固件文件为空，无法写入！"));
+  if (size_t(BIN_LEN) > orv::kMaxFirmwarePackets * orv::BIN_PACK_SIZE)
+    return refuse(QStringLiteral("固件过大，无法写入！"));
+  if (m_uploader->start(BIN_DATA) == FirmwareUploader::Start::AckBusy)
+    refuse(QStringLiteral("PID参数正在写入，请等待写入结束后再升级固件！"));
 }

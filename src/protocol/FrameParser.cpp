@@ -219,6 +219,7 @@ void FrameParser::decode(uint8_t fn, const uint8_t* p, int len) {
         if (len < 3) break;
         if (m_ack) {
           m_ack->Data_Check_Get.store(beU16(p + 1));  // the value comes before the signal
+          m_ack->ACK_COUNT.fetch_add(1);
           m_ack->Event_GetCheck.set();
         }
       } else if (p[0] == 0xAA && len >= 2 && m_boot) {

@@ -49,6 +49,8 @@ class ManualResetEvent {
 /// The acknowledgement pair shared by the parser and the acknowledged senders.
 struct AckChannel {
   std::atomic<uint16_t> Data_Check_Get{0};
+  /// Acknowledgements received so far: tells a waiter how many answers came since its sending.
+  std::atomic<uint32_t> ACK_COUNT{0};
   ManualResetEvent Event_GetCheck{false};
 };
 
