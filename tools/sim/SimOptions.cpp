@@ -1,9 +1,11 @@
 #include "SimOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 namespace orv::sim {
 
@@ -26,6 +28,24 @@ bool toLong(const std::string& s, long long lo, long long hi, long long& out) {
   const long long v = std::strtoll(s.c_str(), &end, 10);
   if (*end != '\0' || errno != 0 || v < lo || v > hi) return false;
   out = v;
+  return true;
+}
+
+/// "I[:K]" items joined with ',': sending K (default 1) of packet I.
+bool parsePacketList(const std::string& v, std::map<uint16_t, std::vector<int>>& out) {
+  if (v.empty()) return false;
+  size_t at = 0;
+  while (at <= v.size()) {
+    const size_t comma = std::min(v.find(',', at), v.size());
+    const std::string item = v.substr(at, comma - at);
+    const size_t colon = item.find(':');
+    long long index, sending = 1;
+    if (!toLong(item.substr(0, colon), 0, 65535, index)) return false;
+    if (colon != std::string::npos && !toLong(item.substr(colon + 1), 1, 1000, sending))
+      return false;
+    out[static_cast<uint16_t>(index)].push_back(static_cast<int>(sending));
+    at = comma + 1;
+  }
   return true;
 }
 
@@ -85,6 +105,34 @@ ParseResult parseOptions(int argc, const char* const* argv, SimOptions& opt, std
        },
        "milliseconds"},
       {"--unplug-after", seconds(opt.unplugAfter), "seconds above 0"},
+      {"--packet-corrupt",
+       [&](const std::string& v) { return parsePacketList(v, opt.boot.corrupt); },
+       "packet sendings such as 1 or 1:2,3:1 (index:sending)"},
+      {"--ack-late-at", [&](const std::string& v) { return parsePacketList(v, opt.boot.lateOnly); },
+       "packet sendings such as 1 or 1:2,3:1 (index:sending)"},
+      {"--crc-reply",
+       [&](const std::string& v) {
+         if (v != "silent" && v != "computed") return false;
+         opt.boot.replyComputed = v == "computed";
+         return true;
+       },
+       "silent or computed"},
+      {"--unplug-at-packet",
+       [&](const std::string& v) {
+         long long n;
+         if (!toLong(v, 0, 65535, n)) return false;
+         opt.boot.unplugAtPacket = static_cast<int>(n);
+         return true;
+       },
+       "a packet index from 0 to 65535"},
+      {"--line-baud",
+       [&](const std::string& v) {
+         long long b;
+         if (!toLong(v, 50, 20000000, b)) return false;
+         opt.lineBaud = static_cast<int>(b);
+         return true;
+       },
+       "a baud rate"},
       {"--duration", seconds(opt.duration), "seconds above 0"},
       {"--seed",
        [&](const std::string& v) {
@@ -165,6 +213,8 @@ Link:
                        replaced if it exists, removed at exit
   --port DEV           use the serial port DEV instead of a pseudo-terminal (raw 8N1)
   --baud N             baud rate for --port, any rate the adapter takes (default 115200)
+  --line-baud N        on a pseudo-terminal, let bytes take as long as on a line at N baud
+                       (10 bits a byte) in both directions
 
 Telemetry (rates in Hz: STATUS 50, SENSER 100, RCDATA 20, GPSDATA 5, POWER 5, MOTO 50):
   --rate-scale X       multiply every stream rate by X (above 0, at most 1000; default 1)
@@ -193,7 +243,16 @@ Faults (P is a fraction from 0 to 1):
   --ack-drop P         leave out the fraction P of acknowledgements
   --ack-corrupt P      send the fraction P of acknowledgements with the value plus one
   --ack-late MS        send every acknowledgement MS milliseconds late
+  --ack-late-at L      hold back only the answers to these firmware packet sendings (items
+                       I or I:K as for --packet-corrupt); the others come at once
   --unplug-after S     close the device after S seconds and exit, like a pulled cable
+  --unplug-at-packet N close the device and exit when firmware packet N arrives
+  --packet-corrupt L   firmware packet sendings that arrive with a flipped byte: items
+                       I or I:K joined with ',' (sending K of packet I, default the first;
+                       counted since the last erase)
+  --crc-reply MODE     what the boot loader does with a packet whose CRC does not match:
+                       silent (no answer, the default) or computed (writes it and answers
+                       with the CRC computed over what arrived)
   --seed N             seed for the model noise and the faults (default: random)
 
 Run:

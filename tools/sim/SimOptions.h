@@ -24,6 +24,8 @@ struct SimOptions {
   double noise = 0;
   double badSum = 0;
   AckFaults ack;
+  BootFaults boot;
+  int lineBaud = 0;        // pace a pseudo-terminal like a line at this rate; 0: as fast as it goes
   double unplugAfter = 0;  // seconds; 0: never
   std::optional<uint32_t> seed;
   double duration = 0;  // seconds; 0: until stopped

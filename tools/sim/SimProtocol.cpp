@@ -1,5 +1,6 @@
 #include "SimProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Crc16.h"
@@ -84,8 +85,9 @@ std::string FirmwareImage::problem() const {
   return "";
 }
 
-SimResponder::SimResponder(const AckFaults& faults, uint32_t seed, Listener& listener)
-    : m_faults(faults), m_rng(seed), m_listener(listener) {}
+SimResponder::SimResponder(const AckFaults& faults, uint32_t seed, Listener& listener,
+                           BootFaults boot)
+    : m_faults(faults), m_bootFaults(std::move(boot)), m_rng(seed), m_listener(listener) {}
 
 std::optional<std::array<uint16_t, 10>> SimResponder::takeRcUpdate() {
   auto rc = m_rc;
@@ -185,6 +187,7 @@ void SimResponder::bootCommand(uint8_t c1, uint8_t c2, std::vector<SimReply>& ou
     case kBootErase:
       m_listener.log("boot loader: erase");
       m_image.clear();
+      m_sendings.clear();
       ack(kEraseAck, out);
       break;
     case kBootEnd:
@@ -204,18 +207,48 @@ void SimResponder::firmwarePacket(const uint8_t* p, size_t n, std::vector<SimRep
     m_listener.log("firmware packet " + std::to_string(index) + " ignored: not in the boot loader");
     return;
   }
-  const uint16_t crc = orv::crc16Arc(p, kPacketHeader + n);
-  const uint16_t sent = orv::beU16(p + kPacketHeader + n);
+  if (m_bootFaults.unplugAtPacket == int(index)) {
+    m_listener.log("boot loader: packet " + std::to_string(index) + " arrived, pulling the line");
+    m_listener.unplugNow();
+    return;
+  }
+  const int sending = ++m_sendings[index];
+  Bytes packet(p, p + kPacketHeader + n + 2);
+  const auto spoilt = m_bootFaults.corrupt.find(index);
+  if (n > 0 && spoilt != m_bootFaults.corrupt.end() &&
+      std::find(spoilt->second.begin(), spoilt->second.end(), sending) != spoilt->second.end()) {
+    packet[kPacketHeader] ^= 0x5A;  // a line error in the first image byte
+    m_listener.log("boot loader: packet " + std::to_string(index) + " sending " +
+                   std::to_string(sending) + " arrives spoilt");
+  }
+  const uint16_t crc = orv::crc16Arc(packet.data(), kPacketHeader + n);
+  const uint16_t sent = orv::beU16(packet.data() + kPacketHeader + n);
+  int lateMs = -1;  // the general lateness
+  if (!m_bootFaults.lateOnly.empty()) {
+    const auto late = m_bootFaults.lateOnly.find(index);
+    const bool chosen =
+        late != m_bootFaults.lateOnly.end() &&
+        std::find(late->second.begin(), late->second.end(), sending) != late->second.end();
+    lateMs = chosen ? m_faults.lateMs : 0;
+  }
   if (crc != sent) {
+    if (m_bootFaults.replyComputed) {
+      // This boot loader writes what it got and leaves the judgement to the host.
+      m_image.store(index, packet.data() + kPacketHeader, n);
+      m_listener.log("boot loader: packet " + std::to_string(index) + " CRC " + hex4(sent) +
+                     " does not match " + hex4(crc) + ", written, answered with " + hex4(crc));
+      ack(crc, out, lateMs);
+      return;
+    }
     // A real boot loader stays silent here; the host times out and sends the packet again.
     m_listener.log("boot loader: packet " + std::to_string(index) + " CRC " + hex4(sent) +
                    " does not match " + hex4(crc) + ", not acknowledged");
     return;
   }
-  m_image.store(index, p + kPacketHeader, n);
+  m_image.store(index, packet.data() + kPacketHeader, n);
   m_listener.log("boot loader: packet " + std::to_string(index) + ", " + std::to_string(n) +
                  " bytes, CRC " + hex4(crc));
-  ack(crc, out);
+  ack(crc, out, lateMs);
 }
 
 void SimResponder::frame(uint8_t fn, const uint8_t* payload, size_t len, uint8_t sum,
@@ -255,7 +288,7 @@ void SimResponder::frame(uint8_t fn, const uint8_t* payload, size_t len, uint8_t
   }
 }
 
-void SimResponder::ack(uint16_t value, std::vector<SimReply>& out) {
+void SimResponder::ack(uint16_t value, std::vector<SimReply>& out, int lateMs) {
   if (chance(m_faults.drop)) {
     m_listener.log("acknowledgement " + hex4(value) + " dropped");
     return;
@@ -264,7 +297,7 @@ void SimResponder::ack(uint16_t value, std::vector<SimReply>& out) {
     m_listener.log("acknowledgement " + hex4(value) + " corrupted");
     value = static_cast<uint16_t>(value + 1);
   }
-  out.push_back({ackFrame(value), m_faults.lateMs});
+  out.push_back({ackFrame(value), lateMs >= 0 ? lateMs : m_faults.lateMs});
 }
 
 }  // namespace orv::sim

@@ -37,6 +37,21 @@ struct AckFaults {
   int lateMs = 0;      // every acknowledgement held back this long
 };
 
+/// How the boot loader is spoilt on request.
+struct BootFaults {
+  /// Sendings that arrive with one image byte flipped: packet index → sending numbers (from 1,
+  /// counted since the last erase).
+  std::map<uint16_t, std::vector<int>> corrupt;
+  /// A packet whose CRC does not match is written anyway and answered with the CRC computed
+  /// over what arrived (instead of no answer at all).
+  bool replyComputed = false;
+  /// When not empty, only the answers to these sendings (packet index → sending numbers) are
+  /// held back by the acknowledgement lateness; every other answer is prompt.
+  std::map<uint16_t, std::vector<int>> lateOnly;
+  /// The line is pulled when this packet arrives (−1: never).
+  int unplugAtPacket = -1;
+};
+
 /// Bytes to send back, after delayMs.
 struct SimReply {
   Bytes bytes;
@@ -54,6 +69,8 @@ class SimResponder {
     virtual void log(const std::string& line) = 0;
     /// The end command arrived; the image holds what was received.
     virtual void imageEnded(const FirmwareImage& image) = 0;
+    /// A fault asks for the line to be pulled now.
+    virtual void unplugNow() {}
   };
 
   static constexpr int kBurstLength = 20;  // 0xAA bytes of one handshake burst
@@ -61,7 +78,7 @@ class SimResponder {
   static const char kHardwareText[];
   static const char kBootloaderText[];
 
-  SimResponder(const AckFaults& faults, uint32_t seed, Listener& listener);
+  SimResponder(const AckFaults& faults, uint32_t seed, Listener& listener, BootFaults boot = {});
 
   /// Takes bytes from the ground station in chunks of any size; appends the answers to out.
   void feed(const uint8_t* data, size_t n, std::vector<SimReply>& out);
@@ -81,10 +98,12 @@ class SimResponder {
   void firmwarePacket(const uint8_t* p, size_t n, std::vector<SimReply>& out);
   void frame(uint8_t fn, const uint8_t* payload, size_t len, uint8_t sum,
              std::vector<SimReply>& out);
-  void ack(uint16_t value, std::vector<SimReply>& out);
+  void ack(uint16_t value, std::vector<SimReply>& out, int lateMs = -1);
   bool chance(double p);
 
   AckFaults m_faults;
+  BootFaults m_bootFaults;
+  std::map<uint16_t, int> m_sendings;  // per packet index since the last erase
   std::mt19937 m_rng;
   Listener& m_listener;
   Bytes m_buf;

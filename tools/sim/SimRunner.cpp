@@ -48,9 +48,10 @@ SimRunner::SimRunner(const SimOptions& opt, SimPort& port, uint32_t seed)
     : m_opt(opt),
       m_port(port),
       m_model(seed, opt.armed),
-      m_responder(opt.ack, seed + 1, *this),
+      m_responder(opt.ack, seed + 1, *this, opt.boot),
       m_faultRng(seed + 2) {
   m_responder.setBootMode(opt.bootloader);
+  if (opt.lineBaud > 0) m_byteNs = 10 * kSecond / opt.lineBaud;
 }
 
 void SimRunner::log(const std::string& line) {
@@ -140,13 +141,30 @@ void SimRunner::enqueue(const Bytes& bytes) {
 
 void SimRunner::flushOutput(int64_t now) {
   while (m_outPos < m_out.size() && !m_lineDown) {
-    const ssize_t put = m_port.write(m_out.data() + m_outPos, m_out.size() - m_outPos);
+    size_t n = m_out.size() - m_outPos;
+    if (m_byteNs > 0) {
+      // A slice goes out once the line would have carried its last byte.
+      if (m_txDue == 0) {
+        m_txSlice = std::min<size_t>(n, 64);
+        m_txDue = std::max(now, m_txLineFree) + int64_t(m_txSlice) * m_byteNs;
+      }
+      if (now < m_txDue) break;
+      n = m_txSlice;
+    }
+    const ssize_t put = m_port.write(m_out.data() + m_outPos, n);
     if (put < 0) {
       hungUp(now);
       break;
     }
     if (put == 0) break;  // the line is full; ppoll says when it drains
     m_outPos += static_cast<size_t>(put);
+    if (m_byteNs > 0) {
+      m_txSlice -= static_cast<size_t>(put);
+      if (m_txSlice == 0) {
+        m_txLineFree = m_txDue;
+        m_txDue = 0;
+      }
+    }
   }
   if (m_outPos == m_out.size()) {
     m_out.clear();
@@ -175,8 +193,31 @@ void SimRunner::readInput(int64_t now) {
       break;
     }
     if (got == 0) break;
+    if (m_byteNs > 0) {
+      // Each slice is in once the line would have carried it.
+      for (ssize_t at = 0; at < got; at += 64) {
+        const ssize_t k = std::min<ssize_t>(64, got - at);
+        m_rxLineFree = std::max(now, m_rxLineFree) + k * m_byteNs;
+        m_arriving.emplace_back(m_rxLineFree, Bytes(buf + at, buf + at + k));
+      }
+      continue;
+    }
     m_responder.feed(buf, static_cast<size_t>(got), replies);
   }
+  answer(now, replies);
+}
+
+void SimRunner::feedArrived(int64_t now) {
+  std::vector<SimReply> replies;
+  while (!m_arriving.empty() && m_arriving.front().first <= now) {
+    const Bytes& b = m_arriving.front().second;
+    m_responder.feed(b.data(), b.size(), replies);
+    m_arriving.pop_front();
+  }
+  answer(now, replies);
+}
+
+void SimRunner::answer(int64_t now, std::vector<SimReply>& replies) {
   for (SimReply& r : replies) {
     if (r.delayMs > 0) {
       m_delayed.emplace_back(now + r.delayMs * kMs, std::move(r.bytes));
@@ -229,6 +270,12 @@ int SimRunner::run(const volatile sig_atomic_t* stop, const sigset_t* waitMask) 
         for (int64_t n = s.schedule.takeDue(now); n > 0; --n) s.emit();
       }
     }
+    feedArrived(now);
+    if (m_unplugNow) {
+      log("unplugged");
+      m_port.close();
+      return 0;
+    }
     while (!m_delayed.empty() && m_delayed.front().first <= now) {
       enqueue(m_delayed.front().second);
       m_delayed.pop_front();
@@ -247,15 +294,22 @@ int SimRunner::run(const volatile sig_atomic_t* stop, const sigset_t* waitMask) 
       for (const Stream& s : m_streams) wake = std::min(wake, s.schedule.nextDeadline());
     }
     if (!m_delayed.empty()) wake = std::min(wake, m_delayed.front().first);
+    if (!m_arriving.empty()) wake = std::min(wake, m_arriving.front().first);
+    if (m_txDue > 0) wake = std::min(wake, m_txDue);
     if (m_lineDown) wake = std::min(wake, m_retryAt);
     const int64_t sleep = std::max(wake - now, minSleep);
 
     pollfd pfd{m_port.fd(), POLLIN, 0};
-    if (m_outPos < m_out.size()) pfd.events |= POLLOUT;
+    if (m_outPos < m_out.size() && (m_byteNs == 0 || m_txDue == 0)) pfd.events |= POLLOUT;
     const bool watch = m_port.isOpen() && !m_lineDown;
     timespec ts{static_cast<time_t>(sleep / kSecond), static_cast<long>(sleep % kSecond)};
     const int ready = ppoll(watch ? &pfd : nullptr, watch ? 1 : 0, &ts, waitMask);
     if (ready > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR))) readInput(nowNs());
+    if (m_unplugNow) {
+      log("unplugged");
+      m_port.close();
+      return 0;
+    }
   }
   if (m_dropped > 0) log(std::to_string(m_dropped) + " frames dropped while nobody read");
   m_port.close();

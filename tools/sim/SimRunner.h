@@ -29,6 +29,7 @@ class SimRunner : public SimResponder::Listener {
 
   void log(const std::string& line) override;
   void imageEnded(const FirmwareImage& image) override;
+  void unplugNow() override { m_unplugNow = true; }
 
  private:
   struct Stream {
@@ -43,6 +44,9 @@ class SimRunner : public SimResponder::Listener {
   void enqueue(const Bytes& bytes);
   void flushOutput(int64_t now);
   void readInput(int64_t now);
+  /// Hands the responder the received bytes whose line time is over.
+  void feedArrived(int64_t now);
+  void answer(int64_t now, std::vector<SimReply>& replies);
   void hungUp(int64_t now);
   bool chance(double p);
 
@@ -61,6 +65,14 @@ class SimRunner : public SimResponder::Listener {
   int64_t m_retryAt = 0;  // the line hung up: leave it alone until then
   bool m_lineDown = false;
   double m_totalRate = 0;
+  bool m_unplugNow = false;
+  // Line pacing (--line-baud): received bytes wait for their line time, and so do sent ones.
+  int64_t m_byteNs = 0;
+  std::deque<std::pair<int64_t, Bytes>> m_arriving;  // by the time their last byte is in
+  int64_t m_rxLineFree = 0;
+  int64_t m_txLineFree = 0;
+  int64_t m_txDue = 0;  // the head of the output may be written then (0: not yet timed)
+  size_t m_txSlice = 0;
 };
 
 }  // namespace orv::sim

@@ -296,6 +296,88 @@ TEST_F(ResponderTest, BootLoaderTakesAnImage) {
   EXPECT_FALSE(responder.bootMode());
 }
 
+TEST(BootFaults, SpoiltSendingsUnplugAndComputedAnswers) {
+  Bytes image(2500);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+  struct Case {
+    const char* name;
+    bool replyComputed;
+    std::vector<bool> answered;  // sendings: packet 0, packet 1 twice, packet 2
+    bool secondCopyOfPacket1Spoilt;
+  } cases[] = {
+      {"silent", false, {true, false, true, true}, false},
+      {"computed", true, {true, true, true, true}, true},
+  };
+  for (const Case& c : cases) {
+    Listener listener;
+    orv::sim::BootFaults boot;
+    boot.corrupt[1] = {1};  // the first sending of packet 1 arrives spoilt
+    boot.replyComputed = c.replyComputed;
+    orv::sim::SimResponder responder({}, 7, listener, boot);
+    responder.setBootMode(true);
+    std::vector<SimReply> out;
+    const Bytes erase{0xAA, 0xAF, 0xF0, 0x02, 0xA0, 0xA0};
+    responder.feed(erase.data(), erase.size(), out);
+    const Bytes sends[] = {
+        firmwarePacket(0, image, 0, 1024, true), firmwarePacket(1, image, 1024, 1024, true),
+        firmwarePacket(1, image, 1024, 1024, true), firmwarePacket(2, image, 2048, 452, true)};
+    for (size_t k = 0; k < 4; ++k) {
+      out.clear();
+      responder.feed(sends[k].data(), sends[k].size(), out);
+      ASSERT_EQ(out.size(), c.answered[k] ? 1u : 0u) << c.name << " sending " << k;
+      if (out.empty()) continue;
+      Decoded d;
+      d.feed(out[0].bytes);
+      const uint16_t good = orv::beU16(&sends[k][sends[k].size() - 2]);
+      // The spoilt sending is answered with the CRC of what arrived, not the one sent.
+      EXPECT_EQ(d.ack.Data_Check_Get.load() == good, k != 1) << c.name << " sending " << k;
+    }
+    const Bytes end{0xAA, 0xAF, 0xF0, 0x02, 0xAA, 0xAA};
+    responder.feed(end.data(), end.size(), out);
+    EXPECT_EQ(listener.image, image) << c.name << ": the good second copy replaced the first";
+    EXPECT_TRUE(listener.logged("sending 1 arrives spoilt")) << c.name;
+  }
+
+  // Only the chosen sending's answer is held back.
+  {
+    Listener quiet;
+    orv::sim::AckFaults late;
+    late.lateMs = 400;
+    orv::sim::BootFaults only;
+    only.lateOnly[1] = {2};
+    orv::sim::SimResponder r(late, 7, quiet, only);
+    r.setBootMode(true);
+    const Bytes p1 = firmwarePacket(1, image, 1024, 1024, true);
+    std::vector<int> delays;
+    for (int k = 0; k < 3; ++k) {
+      std::vector<SimReply> o;
+      r.feed(p1.data(), p1.size(), o);
+      ASSERT_EQ(o.size(), 1u);
+      delays.push_back(o[0].delayMs);
+    }
+    EXPECT_EQ(delays, (std::vector<int>{0, 400, 0}));
+  }
+
+  // The line is pulled when the chosen packet arrives; it is not answered.
+  struct Unplug : Listener {
+    bool pulled = false;
+    void unplugNow() override { pulled = true; }
+  } listener;
+  orv::sim::BootFaults boot;
+  boot.unplugAtPacket = 1;
+  orv::sim::SimResponder responder({}, 7, listener, boot);
+  responder.setBootMode(true);
+  std::vector<SimReply> out;
+  const Bytes p0 = firmwarePacket(0, image, 0, 1024, true);
+  responder.feed(p0.data(), p0.size(), out);
+  EXPECT_FALSE(listener.pulled);
+  out.clear();
+  const Bytes p1 = firmwarePacket(1, image, 1024, 1024, true);
+  responder.feed(p1.data(), p1.size(), out);
+  EXPECT_TRUE(listener.pulled);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST(FirmwareImage, Completeness) {
   struct Case {
     const char* name;
@@ -430,11 +512,35 @@ TEST(SimOptions, ParsesAndRejects) {
   EXPECT_EQ(opt.seed, 9u);
   ASSERT_EQ(opt.userFrames.size(), 1u);
   EXPECT_DOUBLE_EQ(opt.noise, 0.1);
+  const char* bootArgv[] = {
+      "orvgs-sim", "--packet-corrupt", "2,5:3,2:2", "--crc-reply=computed", "--unplug-at-packet",
+      "4",         "--line-baud",      "921600",    "--ack-late-at",        "1:2"};
+  orv::sim::SimOptions b;
+  ASSERT_EQ(orv::sim::parseOptions(10, bootArgv, b, error), orv::sim::ParseResult::Run) << error;
+  EXPECT_EQ(b.boot.lateOnly[1], (std::vector<int>{2}));
+  EXPECT_EQ(b.boot.corrupt[2], (std::vector<int>{1, 2}));
+  EXPECT_EQ(b.boot.corrupt[5], (std::vector<int>{3}));
+  EXPECT_TRUE(b.boot.replyComputed);
+  EXPECT_EQ(b.boot.unplugAtPacket, 4);
+  EXPECT_EQ(b.lineBaud, 921600);
 
   const std::vector<std::vector<const char*>> bad = {
-      {"--bogus"},        {"--noise", "1.5"},      {"--rate-scale", "0"}, {"--ack-drop"},
-      {"--baud", "fast"}, {"--duration", "-1"},    {"--mavlink=yes"},     {"stray"},
-      {"--seed", "-3"},   {"--user-frames", "F1"}, {"--link", ""},
+      {"--bogus"},
+      {"--noise", "1.5"},
+      {"--rate-scale", "0"},
+      {"--ack-drop"},
+      {"--baud", "fast"},
+      {"--duration", "-1"},
+      {"--mavlink=yes"},
+      {"stray"},
+      {"--seed", "-3"},
+      {"--user-frames", "F1"},
+      {"--link", ""},
+      {"--packet-corrupt", "1:0"},
+      {"--packet-corrupt", "x"},
+      {"--crc-reply", "loud"},
+      {"--unplug-at-packet", "70000"},
+      {"--line-baud", "0"},
   };
   for (const auto& args : bad) {
     std::vector<const char*> v{"orvgs-sim"};
@@ -447,10 +553,18 @@ TEST(SimOptions, ParsesAndRejects) {
   }
   const char* help[] = {"orvgs-sim", "--noise", "0.5", "--help"};
   EXPECT_EQ(orv::sim::parseOptions(4, help, opt, error), orv::sim::ParseResult::Help);
-  for (const char* name :
-       {"--link", "--port", "--baud", "--rate-scale", "--armed", "--disarmed", "--user-frames",
-        "--mavlink", "--mavlink-loss", "--bootloader", "--image-out", "--noise", "--bad-sum",
-        "--ack-drop", "--ack-late", "--ack-corrupt", "--unplug-after", "--seed", "--duration"}) {
+  for (const char* name : {"--link",         "--port",
+                           "--baud",         "--rate-scale",
+                           "--armed",        "--disarmed",
+                           "--user-frames",  "--mavlink",
+                           "--mavlink-loss", "--bootloader",
+                           "--image-out",    "--noise",
+                           "--bad-sum",      "--ack-drop",
+                           "--ack-late",     "--ack-corrupt",
+                           "--unplug-after", "--seed",
+                           "--duration",     "--packet-corrupt",
+                           "--crc-reply",    "--unplug-at-packet",
+                           "--line-baud",    "--ack-late-at"}) {
     EXPECT_NE(orv::sim::helpText().find(name), std::string::npos) << name;
   }
 }
