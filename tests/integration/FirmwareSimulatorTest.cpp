@@ -30,7 +30,9 @@ class FirmwareSimulator : public MainWindowFixture,
   void SetUp() override {
     MainWindowFixture::SetUp();
     m_packet = PACKET_TIMEOUT.load();
-    PACKET_TIMEOUT = 300;
+    // Late answers come 900 ms after their sending, well past this wait; prompt ones well
+    // within it even on a busy machine.
+    PACKET_TIMEOUT = 600;
   }
   void TearDown() override {
     MainWindowFixture::TearDown();
@@ -103,14 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"healthy", {}, true, QStringLiteral("第4帧发送成功！")},
         // Seed 3 spares the erase answer and spoils the first packet's (the erase has no retry).
         FaultCase{"dropped_acks", {"--ack-drop", "0.3", "--seed", "3"}, true, kRetry0},
-        FaultCase{"late_acks", {"--ack-late", "400"}, true, kRetry0},
+        FaultCase{"late_acks", {"--ack-late", "900"}, true, kRetry0},
         FaultCase{"corrupted_acks",
                   {"--ack-corrupt", "0.3", "--seed", "3"},
                   true,
                   QStringLiteral("第0帧校验失败！")},
         FaultCase{"wrong_crc_packet", {"--packet-corrupt", "2"}, true, kRetry0},
         FaultCase{"late_ack_then_spoilt_resend",
-                  {"--ack-late", "400", "--ack-late-at", "2:1,2:2", "--packet-corrupt", "2:2",
+                  {"--ack-late", "900", "--ack-late-at", "2:1,2:2", "--packet-corrupt", "2:2",
                    "--crc-reply", "computed"},
                   true,
                   QStringLiteral("第2帧校验失败！")},

@@ -49,8 +49,10 @@ class FirmwareLinkTest : public AckLinkFixture {
     AckLinkFixture::SetUp();
     m_erase = ERASE_TIMEOUT.load();
     m_packet = PACKET_TIMEOUT.load();
-    ERASE_TIMEOUT = 800;
-    PACKET_TIMEOUT = 300;
+    // Long enough that a healthy answer never times out on a busy machine; tests that need
+    // timeouts shorten them.
+    ERASE_TIMEOUT = 3000;
+    PACKET_TIMEOUT = 1000;
     m_oldHandler = setMessageHandler([this](MessageKind, const QString& t) { boxes << t; });
     page = std::make_unique<FirmwarePage>(host);
     QObject::connect(page->sProgressBar_update, &QProgressBar::valueChanged,
@@ -247,6 +249,7 @@ TEST_F(FirmwareLinkTest, EraseReplyDecidesWhetherPacketsFollow) {
       {"none", -1, QStringLiteral("通信出错，请重试！【未收到应答】")},
   };
   load(pattern(100, 1));
+  ERASE_TIMEOUT = 1000;
   for (const Case& c : cases) {
     received.clear();
     linkHost.log.clear();
@@ -272,6 +275,7 @@ TEST_F(FirmwareLinkTest, APacketIsSentAtMostSixTimes) {
   } cases[] = {
       {"sixth of timeouts", 6, false}, {"sixth of mismatches", 6, true}, {"never", 0, false}};
   load(pattern(1500, 2));
+  PACKET_TIMEOUT = 500;
   for (const Case& c : cases) {
     received.clear();
     written.clear();
