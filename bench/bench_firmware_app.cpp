@@ -23,6 +23,7 @@
 #include "BootFrames.h"
 #include "FirmwarePage.h"
 #include "FirmwareUpload.h"
+#include "LogPanel.h"
 #include "MainWindow.h"
 #include "UiMessages.h"
 #include "UpgradeHold.h"
