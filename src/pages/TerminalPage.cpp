@@ -21,6 +21,7 @@
 #include "LinkServices.h"
 #include "NumericEdit.h"
 #include "UiMessages.h"
+#include "UpgradeHold.h"
 
 namespace {
 constexpr char kSettingsFile[] = "RX1SET.INI";
@@ -218,7 +219,11 @@ void TerminalPage::ckb_commtx1autosendClick() {
   }
 }
 
-void TerminalPage::tim_autosendTimer() { btn_commtxClick(1); }
+void TerminalPage::tim_autosendTimer() {
+  // The boot loader must see nothing but the upgrade while one runs.
+  if (holdForUpgrade(QStringLiteral("自动发送"))) return;
+  btn_commtxClick(1);
+}
 
 void TerminalPage::btn_rx1_saveClick() {
   const QString suggested =

@@ -1,9 +1,12 @@
 // RC data frames of the flight-control page on a real serial line.
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSlider>
 
 #include "AckLinkFixture.h"
 #include "FlightControlPage.h"
 #include "RadioGroup.h"
+#include "TerminalPage.h"
 #include "UpgradeHold.h"
 
 namespace {
@@ -58,6 +61,19 @@ TEST_F(FlightControlLinkTest, FramesAreHeldWhileAnUpgradeRunsAndTheLogSaysSoOnce
   setUpgradeRunning(false);
   page->tim_updataTimer();
   EXPECT_EQ(pty.read(25, 3000).size(), 25);
+}
+
+TEST_F(FlightControlLinkTest, TerminalAutoSendIsHeldWhileAnUpgradeRuns) {
+  TerminalPage terminal(host);
+  terminal.mmo_tx[0]->setPlainText("AA AF 01");
+  terminal.rdb_commtxhex[0]->setChecked(true);
+  setUpgradeRunning(true);
+  for (int i = 0; i < 3; ++i) terminal.tim_autosendTimer();
+  EXPECT_TRUE(pty.read(1, 300).isEmpty());
+  EXPECT_EQ(linkHost.log.count(QStringLiteral("固件升级进行中，自动发送暂停发送")), 1);
+  setUpgradeRunning(false);
+  terminal.tim_autosendTimer();
+  EXPECT_EQ(pty.read(3, 3000), QByteArray("\xAA\xAF\x01", 3));
 }
 
 }  // namespace
