@@ -271,43 +271,57 @@ void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
   // the galloping search that the guess would have saved.
   const double extent = c.x[n - 1] - c.x[0];
   const double density = extent > 0 ? (n - 1) / extent : 0;
-  size_t b = lowerBoundFrom(c, x0, 0);
-  const size_t last = upperBoundFrom(c, x1, b);
-  // Snapping grain: the largest summary span that is at most an eighth of a column.
-  const size_t perColumn = (last - b) / static_cast<size_t>(columns);
-  size_t grain = 1;
-  if (snap)
-    for (int l = 0; l < c.levelCount && span(l) * 8 <= perColumn; ++l) grain = span(l);
-  if (perColumn >= 64 && b < n) {
+  const size_t first = lowerBoundFrom(c, x0, 0);
+  const size_t last = upperBoundFrom(c, x1, first);
+  const size_t perColumn = (last - first) / static_cast<size_t>(columns);
+  if (perColumn >= 64 && first < n) {
     // Far apart, the points at the column boundaries are cache (and TLB) misses, and each
     // search below starts from the previous answer, so they would arrive one at a time. Ask
     // for all of them first, from guesses that need no earlier answer.
-    const double xb = c.x[b];
+    size_t half = 1;  // the points a snapped boundary may read, for an even density
+    if (snap)
+      for (int l = 0; l < c.levelCount && span(l) * 8 <= perColumn; ++l) half = span(l) / 2 + 1;
+    const double xb = c.x[first];
     for (int col = 1; col < columns; ++col) {
       const double ahead = (x0 + col * dx - xb) * density;
       if (!(ahead > 1)) continue;
-      const size_t g = b + static_cast<size_t>(std::min(ahead, double(last - b - 1)));
+      const size_t g = first + static_cast<size_t>(std::min(ahead, double(last - first - 1)));
       prefetch(c.x.run(g - 1));
       prefetch(c.x.run(g));
-      const size_t half = grain / 2 + 1;
-      prefetch(c.y.run(g >= b + half ? g - half : b));
+      prefetch(c.y.run(g >= first + half ? g - half : first));
       prefetch(c.y.run(std::min(g + half, last - 1)));
     }
   }
-  size_t exact = b;  // the previous boundary before snapping: its x is still in the cache
+  // The exact column boundaries first: snapping a boundary needs the size of the columns on
+  // both sides of it.
+  size_t exact = first;
   for (int col = 0; col < columns; ++col) {
-    size_t e;
-    if (col + 1 == columns) {
-      e = last;
-    } else {
+    size_t e = last;
+    if (col + 1 < columns) {
       const double v = x0 + (col + 1) * dx;
       const double ahead = exact < n ? (v - c.x[exact]) * density : 0;
       const size_t guess =
           ahead > 0 ? exact + static_cast<size_t>(std::min(ahead, double(n))) : exact;
-      e = exact = lowerBoundNear(c, v, exact, guess);
-      if (grain > 1) e = std::min(last, std::max(b, (e + grain / 2) / grain * grain));
+      e = lowerBoundNear(c, v, exact, guess);
     }
+    (*out)[col].end = exact = e;
+  }
+  size_t b = first;
+  size_t exactBegin = first;  // the column's begin before snapping
+  for (int col = 0; col < columns; ++col) {
     ColumnSpan& s = (*out)[col];
+    size_t e = s.end;
+    if (snap && col + 1 < columns) {
+      // Only a boundary between two dense columns moves: a sparse column beside a dense one
+      // keeps its points, so an uneven stretch does not turn into a stroke every few columns.
+      const size_t exactEnd = e;
+      const size_t dense = std::min(exactEnd - exactBegin, (*out)[col + 1].end - exactEnd);
+      size_t grain = 1;
+      for (int l = 0; l < c.levelCount && span(l) * 8 <= dense; ++l) grain = span(l);
+      if (grain > 1) e = (e + grain / 2) / grain * grain;
+      e = std::min(last, std::max(b, e));
+      exactBegin = exactEnd;
+    }
     s.begin = b;
     s.end = e;
     if (e > b) {

@@ -115,10 +115,11 @@ class SampleStore : public PointSink {
   MinMax minMax(int curve, size_t begin, size_t end) const;
 
   /// Splits the x window [x0, x1] into `columns` equal pixel columns (a point at x1 falls into
-  /// the last one) and fills one span per column; costs O(columns · log n). With `snap`, and
-  /// at least 128 points a column, inner boundaries move to the nearest summary block (at most
-  /// an eighth of a column away) so that the extremes come from summaries alone: a drawing
-  /// then reads a few cache lines a column instead of the points at every boundary.
+  /// the last one) and fills one span per column; costs O(columns · log n). With `snap`, a
+  /// boundary between two columns of at least 128 points each moves to the nearest summary
+  /// block (at most an eighth of the smaller column away) so that the extremes come from
+  /// summaries alone: a drawing then reads a few cache lines a column instead of the points at
+  /// every boundary. A boundary beside a sparser column stays exact.
   void columnSpans(int curve, double x0, double x1, int columns, std::vector<ColumnSpan>* out,
                    bool snap = false) const;
 

@@ -141,24 +141,56 @@ TEST_F(SampleStoreRandom, ColumnSpansMatchBruteForce) {
   }
 }
 
-TEST_F(SampleStoreRandom, SnappedColumnsStayWithinAnEighthOfAColumn) {
+// Snapped columns against the exact ones: every boundary moves by at most an eighth of the
+// smaller of its two columns (so one beside a sparse column does not move at all), and every
+// column's extremes are still those of its points.
+void expectSnappedColumnsClose(const SampleStore& store, const Reference& ref, int curve,
+                               const std::string& name) {
   std::vector<ColumnSpan> exact, snapped;
   const double x0 = ref.x.front(), x1 = ref.x.back();
   for (int columns : {1200, 300, 40}) {
-    store.columnSpans(3, x0, x1, columns, &exact);
-    store.columnSpans(3, x0, x1, columns, &snapped, true);
-    const size_t slack = kN / columns / 8;
-    EXPECT_EQ(exact.front().begin, snapped.front().begin);
-    EXPECT_EQ(exact.back().end, snapped.back().end);
+    store.columnSpans(curve, x0, x1, columns, &exact);
+    store.columnSpans(curve, x0, x1, columns, &snapped, true);
+    const std::string what = name + ", " + std::to_string(columns) + " columns, column ";
+    EXPECT_EQ(exact.front().begin, snapped.front().begin) << what;
+    EXPECT_EQ(exact.back().end, snapped.back().end) << what;
     for (int col = 0; col < columns; ++col) {
       const ColumnSpan& s = snapped[col];
       if (col > 0) {
-        ASSERT_EQ(snapped[col - 1].end, s.begin) << col;
+        ASSERT_EQ(snapped[col - 1].end, s.begin) << what << col;
       }
-      EXPECT_LE(std::max(s.end, exact[col].end) - std::min(s.end, exact[col].end), slack) << col;
-      expectSame(ref.minMax(s.begin, s.end), s.range, "snapped column " + std::to_string(col));
+      if (col + 1 < columns) {
+        const size_t e = exact[col].end;
+        const size_t smaller = std::min(e - exact[col].begin, exact[col + 1].end - e);
+        EXPECT_LE(std::max(s.end, e) - std::min(s.end, e), smaller / 8) << what << col;
+      }
+      expectSame(ref.minMax(s.begin, s.end), s.range, what + std::to_string(col));
     }
   }
+}
+
+TEST_F(SampleStoreRandom, SnappedColumnsStayWithinAnEighthOfAColumn) {
+  expectSnappedColumnsClose(store, ref, 3, "random gaps");
+}
+
+TEST(SampleStore, SnappingLeavesASparseStretchBesideADenseOneExact) {
+  // A dense half (300 points a column at 1200 columns) then a sparse one (two or three): the
+  // window's average density alone would snap the sparse boundaries onto blocks of 16 points.
+  SampleStore store;
+  Reference ref;
+  auto add = [&](double x, float y) {
+    store.appendPoint(6, x, y);
+    ref.x.push_back(x);
+    ref.y.push_back(y);
+  };
+  for (int i = 0; i < 360000; ++i) add(i * 0.005, static_cast<float>(std::sin(i * 0.001)));
+  for (int i = 0; i < 1800; ++i) add(1800 + i, static_cast<float>(i % 7));
+  expectSnappedColumnsClose(store, ref, 6, "uneven density");
+  // The sparse half draws as many strokes as it has columns with points.
+  std::vector<ColumnSpan> spans;
+  store.columnSpans(6, ref.x.front(), ref.x.back(), 1200, &spans, true);
+  EXPECT_TRUE(std::none_of(spans.begin() + 600, spans.end(),
+                           [](const ColumnSpan& s) { return s.empty(); }));
 }
 
 TEST(SampleStore, OutOfOrderPointIsInsertedAndSummariesFollow) {
