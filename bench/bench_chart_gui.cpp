@@ -1,8 +1,8 @@
 // Drawing the waveform chart into an offscreen image, against a naive QPainter::drawPolyline
 // in the same run (of every point for show-all; of the window's points, found by binary search,
-// for the newest window). Goals: show-all of 20 curves × 1 M points under 10 ms a
-// frame; the live follow step (6 curves, a point per curve each millisecond, ten minutes)
-// under 5 ms at any history length.
+// for the newest window). Goals: show-all of 20 curves × 1 M points under 10 ms a frame, with
+// draw-all-points on as well as off; the live follow step (6 curves, a point per curve each
+// millisecond, ten minutes) under 5 ms at any history length.
 //
 // Show-all runs on two kinds of data. "Dense" is the worst case: fast sines and a sawtooth, so
 // that most pixel columns of most curves span nearly the whole plot height and the twenty
@@ -156,6 +156,22 @@ void BM_ShowAll_WarmFrame(benchmark::State& state, Signal signal) {
   state.counters["points"] = double(chart.store().totalPoints());
 }
 
+// A frame after new data with draw-all-points ticked for every curve (the settings dialog's
+// default button does that).
+void BM_ShowAll_DrawAllPoints(benchmark::State& state, Signal signal) {
+  WaveChart& chart = bigChart(signal);
+  chart.setBottomAutomatic(true);
+  for (int k = 0; k < WaveChart::kCurves; ++k) chart.setCurveDrawAllPoints(k, true);
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    appendOneEach(chart);
+    QPainter p(&img);
+    chart.paintChart(p, img.rect());
+  }
+  for (int k = 0; k < WaveChart::kCurves; ++k) chart.setCurveDrawAllPoints(k, false);
+  state.counters["points"] = double(chart.store().totalPoints());
+}
+
 void BM_ShowAll_NaivePolyline(benchmark::State& state, Signal signal) {
   WaveChart& chart = bigChart(signal);
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
@@ -169,6 +185,9 @@ BENCHMARK_CAPTURE(BM_ShowAll_ColdFrame, Dense, Signal::Dense)
 BENCHMARK_CAPTURE(BM_ShowAll_WarmFrame, Dense, Signal::Dense)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_DrawAllPoints, Dense, Signal::Dense)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_ShowAll_NaivePolyline, Dense, Signal::Dense)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
@@ -177,6 +196,9 @@ BENCHMARK_CAPTURE(BM_ShowAll_ColdFrame, Sensor, Signal::Sensor)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_ShowAll_WarmFrame, Sensor, Signal::Sensor)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_DrawAllPoints, Sensor, Signal::Sensor)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_ShowAll_NaivePolyline, Sensor, Signal::Sensor)

@@ -38,44 +38,44 @@ WaveChart::~WaveChart() {
 
 void WaveChart::setCurveTitle(int k, const QString& title) {
   m_curves[k].title = title;
-  update();
+  redraw();
 }
 void WaveChart::setCurveColor(int k, const QColor& color) {
   m_curves[k].color = color;
-  update();
+  redraw();
 }
 void WaveChart::setCurveVisible(int k, bool visible) {
   m_curves[k].visible = visible;
-  update();
+  redraw();
 }
 void WaveChart::setCurveLineWidth(int k, int width) {
   m_curves[k].lineWidth = std::max(1, width);
-  update();
+  redraw();
 }
 void WaveChart::setCurveDrawAllPoints(int k, bool on) {
   m_curves[k].drawAllPoints = on;
-  update();
+  redraw();
 }
 void WaveChart::setCurveMarks(int k, bool on) {
   m_curves[k].marks = on;
-  update();
+  redraw();
 }
 
 void WaveChart::setBottomRange(double min, double max) {
   m_bottom = {false, min, max};
-  update();
+  redraw();
 }
 void WaveChart::setBottomMinimum(double v) {
   m_bottom.min = v;
-  update();
+  redraw();
 }
 void WaveChart::setBottomMaximum(double v) {
   m_bottom.max = v;
-  update();
+  redraw();
 }
 void WaveChart::setBottomAutomatic(bool on) {
   m_bottom.automatic = on;
-  update();
+  redraw();
 }
 
 double WaveChart::bottomMin() const {
@@ -91,11 +91,11 @@ double WaveChart::bottomMax() const {
 
 void WaveChart::setLeftAutomatic(bool on) {
   m_left.automatic = on;
-  update();
+  redraw();
 }
 void WaveChart::setLeftRange(double min, double max) {
   m_left = {false, min, max};
-  update();
+  redraw();
 }
 double WaveChart::leftMin() const {
   if (!m_left.automatic) return m_left.min;
@@ -108,15 +108,15 @@ double WaveChart::leftMax() const {
 
 void WaveChart::setBackground(const QColor& c) {
   m_background = c;
-  update();
+  redraw();
 }
 void WaveChart::setLegendVisible(bool on) {
   m_legendVisible = on;
-  update();
+  redraw();
 }
 void WaveChart::setLegendStyle(LegendStyle s) {
   m_legendStyle = s;
-  update();
+  redraw();
 }
 
 bool WaveChart::dataXRange(double* lo, double* hi) const {
@@ -184,7 +184,7 @@ void WaveChart::animationStep() {
     v[i] = m_animStep >= m_animSteps ? m_to[i] : m_from[i] + (m_to[i] - m_from[i]) * t;
   m_bottom = {false, v[0], v[1]};
   m_left = {false, v[2], v[3]};
-  update();
+  redraw();
   if (m_animStep >= m_animSteps) {
     m_anim.stop();
     emit zoomed();
@@ -199,7 +199,7 @@ void WaveChart::undoZoom() {
     m_left = m_savedLeft;
     m_zoomed = false;
   }
-  update();
+  redraw();
   emit undoZoomed();
 }
 
@@ -275,7 +275,7 @@ void WaveChart::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   if (m_dragging) {
     m_dragEnd = pos;
-    update();
+    update();  // only the rectangle moves: the picture under it is kept
   }
   const QPointF v = valueAt(pos);
   emit mouseValue(v.x(), v.y());
@@ -297,6 +297,13 @@ void WaveChart::mouseReleaseEvent(QMouseEvent* e) {
 
 void WaveChart::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) emit chartDoubleClicked();
+}
+
+void WaveChart::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange ||
+      e->type() == QEvent::StyleChange)
+    redraw();
 }
 
 void WaveChart::leaveEvent(QEvent* e) {
@@ -325,6 +332,7 @@ void WaveChart::returnFromFullScreen() {
   m_fullScreen->giveBack();
   m_fullScreen = nullptr;
   m_layout.valid = false;
+  m_frameStale = true;
   emit fullScreenClosed();
 }
 
@@ -373,6 +381,6 @@ bool WaveChart::loadFile(const QString& path, QString* error) {
   m_background = fromRgb(info.background);
   m_anim.stop();
   m_zoomed = false;
-  update();
+  redraw();
   return true;
 }

@@ -85,9 +85,12 @@ class WaveChart : public QWidget {
   void setZoomAnimation(int steps, int ms);
 
   /// Repaints with the current data (the page's follow step).
-  void refresh() { update(); }
-  /// Draws the whole chart into r (the widget's own paint event does the same).
+  void refresh() { redraw(); }
+  /// Draws the whole chart into r, with the zoom rectangle while one is dragged.
   void paintChart(QPainter& p, const QRect& r);
+  /// How many times the widget drew its picture afresh. A repaint with nothing changed but
+  /// the zoom rectangle (or an expose) shows the last picture again.
+  quint64 frameRenders() const { return m_frameRenders; }
 
   /// Geometry of the last layout, or of the widget's current size when never painted.
   QRect plotRect() const;
@@ -132,6 +135,7 @@ class WaveChart : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   friend class ChartFullScreenHost;
@@ -146,6 +150,15 @@ class WaveChart : public QWidget {
     std::vector<QRect> items;  // legend check boxes with their texts
     bool valid = false;
   };
+  /// Marks the picture out of date and schedules a repaint.
+  void redraw() {
+    m_frameStale = true;
+    update();
+  }
+  void renderChart(QPainter& p, const QRect& r);
+  void drawZoomRect(QPainter& p) const;
+  /// Draw-all-points pays off only while the window holds a few points per pixel column.
+  bool sparseEnoughForAllPoints(const Layout& l, int k) const;
   Layout computeLayout(const QRect& r) const;
   void dataYRange(double x0, double x1, double* lo, double* hi) const;
   bool dataXRange(double* lo, double* hi) const;
@@ -209,5 +222,8 @@ class WaveChart : public QWidget {
   std::vector<orv::ColumnSpan> m_spans;
   QPolygonF m_poly;
   QImage m_frame;  // the widget's picture, drawn off screen and blitted
+  bool m_frameStale = true;
+  uint64_t m_frameRevisions[kCurves] = {};  // the store's revisions the picture shows
+  quint64 m_frameRenders = 0;
   QPointer<ChartFullScreenHost> m_fullScreen;
 };

@@ -19,6 +19,9 @@ constexpr int kBoxSize = 10;         // legend check box
 constexpr int kMarkArrow = 30;
 constexpr int kMarkSpacing = 50;  // at most one value mark per this many pixel columns
 constexpr double kPixelLimit = 1e6;
+// Above this many points per pixel column a polyline through every point looks like the
+// column's min–max stroke joined to its neighbours, and costs O(points) instead of O(columns).
+constexpr double kAllPointsPerColumn = 2;
 
 QString tickText(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
@@ -183,20 +186,44 @@ WaveChart::Layout WaveChart::computeLayout(const QRect& r) const {
 }
 
 void WaveChart::paintEvent(QPaintEvent*) {
-  // Drawn into an image first, then shown in one blit (see fillStrokes).
+  // Drawn into an image first, then shown in one blit (see fillStrokes). The image is drawn
+  // again only when something in it changed; the zoom rectangle goes on top of it.
   const qreal dpr = devicePixelRatioF();
   const QSize size = (QSizeF(this->size()) * dpr).toSize();
-  if (m_frame.size() != size) m_frame = QImage(size, QImage::Format_RGB32);
-  m_frame.setDevicePixelRatio(dpr);
-  {
-    QPainter ip(&m_frame);
-    paintChart(ip, rect());
+  bool stale = m_frameStale || m_frame.size() != size || m_frame.devicePixelRatio() != dpr;
+  for (int k = 0; k < kCurves && !stale; ++k) stale = m_frameRevisions[k] != m_store.revision(k);
+  if (stale) {
+    if (m_frame.size() != size) m_frame = QImage(size, QImage::Format_RGB32);
+    m_frame.setDevicePixelRatio(dpr);
+    {
+      QPainter ip(&m_frame);
+      renderChart(ip, rect());
+    }
+    for (int k = 0; k < kCurves; ++k) m_frameRevisions[k] = m_store.revision(k);
+    m_frameStale = false;
+    ++m_frameRenders;
   }
   QPainter p(this);
   p.drawImage(0, 0, m_frame);
+  drawZoomRect(p);
 }
 
 void WaveChart::paintChart(QPainter& p, const QRect& r) {
+  renderChart(p, r);
+  drawZoomRect(p);
+}
+
+void WaveChart::drawZoomRect(QPainter& p) const {
+  if (!m_dragging) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(inkFor(m_background), 1, Qt::DashLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRect(m_dragStart, m_dragEnd).normalized());
+  p.restore();
+}
+
+void WaveChart::renderChart(QPainter& p, const QRect& r) {
   const Layout l = computeLayout(r);
   m_layout = l;
   p.save();
@@ -210,11 +237,6 @@ void WaveChart::paintChart(QPainter& p, const QRect& r) {
   for (int k = 0; k < kCurves; ++k)
     if (m_curves[k].visible && m_curves[k].marks && m_store.size(k) > 0) drawMarks(p, l, k);
   p.restore();
-  if (m_dragging) {
-    p.setPen(QPen(inkFor(m_background), 1, Qt::DashLine));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(m_dragStart, m_dragEnd).normalized());
-  }
   if (m_legendVisible) drawLegend(p, l);
   p.restore();
 }
@@ -254,10 +276,12 @@ void WaveChart::drawCurves(QPainter& p, const Layout& l, const QRect& clip) {
   QImage* img = directTarget(p);
   // Every curve is traced first, so that strokes which a later curve paints over anyway can
   // be left out: with many dense curves on top of each other that is most of their pixels.
-  bool traced[kCurves] = {}, direct[kCurves] = {};
+  bool traced[kCurves] = {}, direct[kCurves] = {}, allPoints[kCurves] = {};
   for (int k = 0; k < kCurves; ++k) {
     const WaveCurve& c = m_curves[k];
-    if (!c.visible || c.drawAllPoints || m_store.size(k) == 0) continue;
+    if (!c.visible || m_store.size(k) == 0) continue;
+    allPoints[k] = c.drawAllPoints && sparseEnoughForAllPoints(l, k);
+    if (allPoints[k]) continue;
     traced[k] = traceCurve(l, k);
     direct[k] = traced[k] && img && c.color.alpha() == 255;
   }
@@ -265,7 +289,7 @@ void WaveChart::drawCurves(QPainter& p, const Layout& l, const QRect& clip) {
   for (int k = 0; k < kCurves; ++k) {
     const WaveCurve& c = m_curves[k];
     if (!c.visible || m_store.size(k) == 0) continue;
-    if (c.drawAllPoints) {
+    if (allPoints[k]) {
       drawCurveAll(p, l, k);
       continue;
     }
@@ -290,6 +314,11 @@ void WaveChart::drawCurves(QPainter& p, const Layout& l, const QRect& clip) {
       for (int y = s.top; y <= s.bottom; ++y, row += stride) *reinterpret_cast<QRgb*>(row) = rgb;
     }
   }
+}
+
+bool WaveChart::sparseEnoughForAllPoints(const Layout& l, int k) const {
+  const size_t from = m_store.lowerBound(k, l.x0), to = m_store.upperBound(k, l.x1);
+  return double(to - from) <= kAllPointsPerColumn * std::max(1, l.plot.width());
 }
 
 const std::vector<orv::ColumnSpan>& WaveChart::columnsOf(const Layout& l, int k) {

@@ -162,6 +162,83 @@ TEST_F(WaveChartPixels, OverlappingCurvesLookTheSameOnAnyImage) {
   }
 }
 
+TEST_F(WaveChartPixels, DrawAllPointsUsesColumnsOnceTheWindowIsDense) {
+  // Points per pixel column of an 800-pixel chart: a polyline through 200 000 points looks
+  // like the column strokes and costs a thousand times more, so a dense window draws columns;
+  // a sparse one still draws every segment.
+  for (int i = 0; i < 200000; ++i)
+    chart.store().appendPoint(0, i, std::sin(i * 0.0007) + (i % 13) * 0.05);
+  chart.setLeftRange(-2, 2);
+  struct Case {
+    double x0, x1;
+    bool columns;
+  } cases[] = {{0, 199999, true}, {1000, 1100, false}, {1000, 3000, true}};
+  for (const Case& c : cases) {
+    chart.setBottomRange(c.x0, c.x1);
+    chart.setCurveDrawAllPoints(0, false);
+    const QImage strokes = render();
+    chart.setCurveDrawAllPoints(0, true);
+    const QImage all = render();
+    const int plotWidth = chart.plotRect().width();
+    const bool dense = (c.x1 - c.x0) > 2 * plotWidth;
+    ASSERT_EQ(c.columns, dense) << c.x0;
+    if (c.columns) {
+      EXPECT_EQ(strokes, all) << c.x0;
+    } else {
+      // Every segment of the sparse window: each point lies on the picture.
+      for (double x = c.x0; x <= c.x1; x += 7) {
+        const double y = std::sin(x * 0.0007) + (int(x) % 13) * 0.05;
+        EXPECT_TRUE(redNear(all, chart.pixelAt(x, y))) << x;
+      }
+    }
+  }
+}
+
+TEST_F(WaveChartPixels, ZoomRectangleIsDrawnOverTheKeptPicture) {
+  for (int i = 0; i < 100000; ++i) chart.store().appendPoint(0, i, std::sin(i * 0.001));
+  chart.setCurveDrawAllPoints(0, true);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  const QImage before = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const quint64 renders = chart.frameRenders();
+  ASSERT_GT(renders, 0u);
+
+  const QRect plot = chart.plotRect();
+  const QPoint from = plot.topLeft() + QPoint(40, 30), to = from + QPoint(300, 200);
+  QTest::mousePress(&chart, Qt::LeftButton, Qt::NoModifier, from);
+  for (int step = 1; step <= 10; ++step) {
+    QTest::mouseMove(&chart, from + (to - from) * step / 10);
+    QApplication::processEvents();
+  }
+  const QImage dragged = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(renders, chart.frameRenders());
+  // The dashed rectangle is there, and nothing else changed.
+  const QColor ink(0xC8, 0xC8, 0xC8);
+  int onEdge = 0, elsewhere = 0;
+  const QRect band = QRect(from, to).adjusted(0, 0, 1, 1);  // a stroked outline is a pixel wider
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x) {
+      if (before.pixel(x, y) == dragged.pixel(x, y)) continue;
+      const bool edge =
+          (x == band.left() || x == band.right() || y == band.top() || y == band.bottom()) &&
+          band.contains(x, y);
+      if (!edge) {
+        ++elsewhere;
+        continue;
+      }
+      ++onEdge;
+      EXPECT_EQ(ink, dragged.pixelColor(x, y));
+    }
+  EXPECT_GT(onEdge, band.width());
+  EXPECT_EQ(0, elsewhere);
+
+  // Releasing zooms, which draws the chart afresh.
+  chart.setZoomAnimation(1, 0);
+  QTest::mouseRelease(&chart, Qt::LeftButton, Qt::NoModifier, to);
+  EXPECT_TRUE(chart.isZoomed());
+  QTRY_VERIFY_WITH_TIMEOUT(chart.frameRenders() > renders, 5000);
+}
+
 TEST_F(WaveChartPixels, AppendingDoesNotRepaintButRefreshDoes) {
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
