@@ -1,6 +1,6 @@
 // Waveform sample store: how fast points go in, how much memory a point costs, and how fast a
 // window is reduced to pixel columns, each beside a plain baseline in the same run. Goal: at
-// most 16 bytes per point, summaries included.
+// most 8 bytes per point, summaries included, while x counts samples (as every page's x does).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -66,6 +66,9 @@ DataWaveSettingsDialog::DataWaveSettingsDialog(WavePage& page, QWidget* parent)
   grid->addWidget(cbb_linewith, 12, 3);
   grid->addWidget(btn_renew, 13, 0, 1, 2);
   grid->addWidget(btn_ok, 13, 2, 1, 2);
+  lbl_memory = new QLabel(this);
+  lbl_memory->setObjectName("lbl_memory");
+  grid->addWidget(lbl_memory, 14, 0, 1, 4);
 
   connect(btn_renew, &QPushButton::clicked, this, &DataWaveSettingsDialog::btn_renewClick);
   connect(btn_ok, &QPushButton::clicked, this, &DataWaveSettingsDialog::btn_okClick);
@@ -79,6 +82,7 @@ void DataWaveSettingsDialog::showEvent(QShowEvent* e) {
 
 void DataWaveSettingsDialog::FormShow() {
   WaveChart* chart = m_page.chart1;
+  lbl_memory->setText(m_page.memoryText());
   const float* zoom = m_page.waveZoom();
   for (int i = 0; i < 20; ++i) {
     tbtnc[i]->setColor(chart->curve(i).color);

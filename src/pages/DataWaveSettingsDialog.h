@@ -5,12 +5,14 @@ class ColorButton;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 class WavePage;
 
 /// "波形设置" dialog of a scrolling waveform page: curve colours and zoom factors, background,
-/// draw-all-points, window width and line width. Only "确定" changes the page.
+/// draw-all-points, window width and line width, and the chart's memory use against its
+/// budget. Only "确定" changes the page.
 class DataWaveSettingsDialog : public QDialog {
   Q_OBJECT
  public:
@@ -29,6 +31,7 @@ class DataWaveSettingsDialog : public QDialog {
   QComboBox* cbb_linewith = nullptr;
   QPushButton* btn_renew = nullptr;
   QPushButton* btn_ok = nullptr;
+  QLabel* lbl_memory = nullptr;  // the chart's memory use and budget
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -72,6 +73,11 @@ void WavePage::buildUi(const QList<QWidget*>& lead) {
     w->setParent(strip);
     row->addWidget(w);
   }
+  lbl_wave_memory = new QLabel(strip);
+  lbl_wave_memory->setObjectName("lbl_wave_memory");
+  lbl_wave_memory->setStyleSheet(QStringLiteral("color: #C00000; padding: 0 4px;"));
+  lbl_wave_memory->hide();
+  row->addWidget(lbl_wave_memory);
   val_x = readout(strip, "val_x");
   val_y = readout(strip, "val_y");
   row->addWidget(val_x);
@@ -158,6 +164,7 @@ void WavePage::Pagenum_change() {
 }
 
 void WavePage::follow() {
+  checkMemoryBudget();
   const int m = scr_wave_b->maximum();
   const int n = waveXcnt();
   if (m + WAVE_PAGENUM < n) {
@@ -337,6 +344,38 @@ void WavePage::clearWaves() {
   chart1->store().clear();
   waveXcnt() = 0;
   chart1->undoZoom();
+  checkMemoryBudget();
+}
+
+namespace {
+
+QString megabytes(size_t bytes) { return QString::number((bytes + (1 << 19)) >> 20); }
+
+}  // namespace
+
+QString WavePage::memoryText() const {
+  const orv::SampleStore& store = chart1->store();
+  QString text = QStringLiteral("波形内存：已用 %1 MB，上限 %2 MB")
+                     .arg(megabytes(store.memoryBytes()), megabytes(store.memoryBudget()));
+  if (store.full()) text += QStringLiteral("（已满，停止记录）");
+  return text;
+}
+
+void WavePage::checkMemoryBudget() {
+  const orv::SampleStore& store = chart1->store();
+  if (!store.full()) {
+    m_memoryReported = false;
+    lbl_wave_memory->hide();
+    return;
+  }
+  if (m_memoryReported) return;
+  m_memoryReported = true;
+  lbl_wave_memory->setText(QStringLiteral("内存已满，停止记录"));
+  lbl_wave_memory->setToolTip(memoryText());
+  lbl_wave_memory->show();
+  AddLog(QStringLiteral(
+             "波形内存已达上限（%1 MB），停止记录新的波形数据，已有数据保留；清除波形后继续记录")
+             .arg(megabytes(store.memoryBudget())));
 }
 
 QString WavePage::settingsPath() const { return m_host.state().PROGRAM_DATA_FILE + m_settingsFile; }

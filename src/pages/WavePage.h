@@ -12,6 +12,7 @@
 
 class QBoxLayout;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
@@ -54,6 +55,12 @@ class WavePage : public QWidget {
   void chart1MouseMove(double x, double y);
   void chart1MouseLeave();
 
+  /// The chart's memory use against its budget, for the settings dialog.
+  QString memoryText() const;
+  /// Once the chart's store stops taking samples for its memory budget: says so once in the
+  /// log and in `lbl_wave_memory`; after a clear the label goes again. Run by the follow step.
+  void checkMemoryBudget();
+
   /// Saves under `path` with the extension forced to ".tee"; false with *error on failure.
   bool saveChart(const QString& path, QString* error = nullptr);
   /// Loads `path` (extension forced to ".tee") and re-pages; on failure the chart stays as it
@@ -85,6 +92,7 @@ class WavePage : public QWidget {
   QPushButton* btn_chart_showall = nullptr;
   QPushButton* btn_chart_fullscreen = nullptr;
   QPushButton* btn_chart_set = nullptr;
+  QLabel* lbl_wave_memory = nullptr;  // shown while the chart's memory budget is used up
 
  protected:
   /// Builds the chart and the strip; `lead` goes at the strip's left end.
@@ -108,4 +116,5 @@ class WavePage : public QWidget {
 
  private:
   QString m_settingsFile;
+  bool m_memoryReported = false;
 };

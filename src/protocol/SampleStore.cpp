@@ -2,16 +2,83 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace orv {
 
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+void XColumn::push_back(double v) {
+  const size_t j = m_size & (kBlock - 1);
+  if (j == 0 && (m_size >> kShift) == m_blocks.size()) {
+    m_blocks.emplace_back();
+    m_blocks.back().offsets.reset(new uint16_t[kBlock]);
+  }
+  Block& b = m_blocks[m_size >> kShift];
+  ++m_size;
+  if (!b.wide) {
+    double& base = b.base[j >> kGroupShift];
+    if ((j & ((size_t(1) << kGroupShift) - 1)) == 0) base = v;
+    const double d = v - base;
+    if (d >= 0 && d <= 65535) {
+      const uint16_t offset = static_cast<uint16_t>(d);
+      if (sameBits(base + offset, v)) {
+        b.offsets[j] = offset;
+        return;
+      }
+    }
+    widen(b, j);
+  }
+  b.wide[j] = v;
+}
+
+void XColumn::widen(Block& b, size_t count) {
+  b.wide.reset(new double[kBlock]);
+  for (size_t j = 0; j < count; ++j) b.wide[j] = b.base[j >> kGroupShift] + b.offsets[j];
+  b.offsets.reset();
+}
+
+void XColumn::truncate(size_t n) {
+  if (n >= m_size) return;
+  m_size = n;
+  m_blocks.resize((n + kBlock - 1) >> kShift);
+}
+
+void XColumn::clear() {
+  m_blocks.clear();
+  m_blocks.shrink_to_fit();
+  m_size = 0;
+}
+
+size_t XColumn::memoryBytes() const {
+  size_t bytes = m_blocks.capacity() * sizeof(Block);
+  for (const Block& b : m_blocks)
+    bytes += b.wide ? kBlock * sizeof(double) : kBlock * sizeof(uint16_t);
+  return bytes;
+}
+
 void SampleStore::appendPoint(int curve, double x, double y) {
   if (curve < 0 || curve >= kCurves || std::isnan(x)) return;
   Curve& c = m_curves[curve];
+  const size_t n = c.x.size();
+  if (m_full) {
+    ++m_refused;
+    return;
+  }
+  // Memory grows a block at a time: ask before the next one.
+  if (m_budget > 0 && (n & (XColumn::kBlock - 1)) == 0 &&
+      memoryBytes() + XColumn::kBlockBytes + decltype(c.y)::kBlock * sizeof(float) > m_budget) {
+    m_full = true;
+    ++m_refused;
+    return;
+  }
   ++c.revision;
   const float fy = static_cast<float>(y);
-  const size_t n = c.x.size();
   if (n == 0 || !(x < c.x.back())) {
     c.x.push_back(x);
     c.y.push_back(fy);
@@ -19,16 +86,17 @@ void SampleStore::appendPoint(int curve, double x, double y) {
     return;
   }
   // Out of order (rare: samples after a loaded chart whose last x was rounded down). Insert
-  // after any equal x, then redo the summaries from there on.
+  // after any equal x: the points after it are taken off and put back behind the new one,
+  // which keeps x compact; then the summaries are redone from there on.
   size_t pos = n;
   while (pos > 0 && c.x[pos - 1] > x) --pos;
-  c.x.push_back(c.x.back());
-  c.y.push_back(c.y.back());
-  for (size_t i = n; i > pos; --i) {
-    c.x[i] = c.x[i - 1];
-    c.y[i] = c.y[i - 1];
-  }
-  c.x[pos] = x;
+  std::vector<double> tailX(n - pos);
+  for (size_t i = pos; i < n; ++i) tailX[i - pos] = c.x[i];
+  c.x.truncate(pos);
+  c.x.push_back(x);
+  for (double v : tailX) c.x.push_back(v);
+  c.y.push_back(fy);
+  for (size_t i = n; i > pos; --i) c.y[i] = c.y[i - 1];
   c.y[pos] = fy;
   rebuildFrom(c, pos);
 }
@@ -82,6 +150,7 @@ void SampleStore::rebuildFrom(Curve& c, size_t from) {
 
 void SampleStore::clear() {
   for (int k = 0; k < kCurves; ++k) clearCurve(k);
+  m_refused = 0;
 }
 
 void SampleStore::clearCurve(int curve) {
@@ -91,6 +160,7 @@ void SampleStore::clearCurve(int curve) {
   for (auto& l : c.levels) l.clear();
   c.levelCount = 0;
   ++c.revision;
+  m_full = false;  // the next block asks the budget again
 }
 
 void SampleStore::swap(SampleStore& other) {
@@ -101,6 +171,7 @@ void SampleStore::swap(SampleStore& other) {
     // Both curves now hold points that their old revision did not describe.
     a.revision = b.revision = std::max(a.revision, b.revision) + 1;
   }
+  m_full = other.m_full = false;
 }
 
 size_t SampleStore::totalPoints() const {
@@ -286,8 +357,8 @@ void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
       const double ahead = (x0 + col * dx - xb) * density;
       if (!(ahead > 1)) continue;
       const size_t g = first + static_cast<size_t>(std::min(ahead, double(last - first - 1)));
-      prefetch(c.x.run(g - 1));
-      prefetch(c.x.run(g));
+      prefetch(c.x.address(g - 1));
+      prefetch(c.x.address(g));
       prefetch(c.y.run(g >= first + half ? g - half : first));
       prefetch(c.y.run(std::min(g + half, last - 1)));
     }

@@ -49,6 +49,50 @@ class BlockColumn {
   size_t m_size = 0;
 };
 
+/// Ascending x values in blocks of 4096. A block whose values are each a whole number of
+/// steps above the first of their group of 256 (a sample counter, with or without gaps of up
+/// to 65535) keeps a base per group and 16-bit offsets, about 2 bytes a value; any other block
+/// keeps the doubles. Every value reads back exactly as it was stored, bit for bit.
+class XColumn {
+ public:
+  static constexpr int kShift = 12;
+  static constexpr size_t kBlock = size_t(1) << kShift;
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  double operator[](size_t i) const {
+    const Block& b = m_blocks[i >> kShift];
+    const size_t j = i & (kBlock - 1);
+    return b.wide ? b.wide[j] : b.base[j >> kGroupShift] + b.offsets[j];
+  }
+  double back() const { return (*this)[m_size - 1]; }
+  /// Where value i is kept (for prefetching).
+  const void* address(size_t i) const {
+    const Block& b = m_blocks[i >> kShift];
+    const size_t j = i & (kBlock - 1);
+    return b.wide ? static_cast<const void*>(&b.wide[j]) : &b.offsets[j];
+  }
+  void push_back(double v);
+  /// Keeps the first n values.
+  void truncate(size_t n);
+  void clear();
+  /// Heap bytes held, and the bytes a new block may take.
+  size_t memoryBytes() const;
+  static constexpr size_t kBlockBytes = kBlock * sizeof(double);
+
+ private:
+  static constexpr int kGroupShift = 8;
+  struct Block {
+    std::unique_ptr<double[]> wide;       // set once the block holds a value offsets cannot
+    std::unique_ptr<uint16_t[]> offsets;  // value j is base[j / 256] + offsets[j]
+    double base[kBlock >> kGroupShift] = {};
+  };
+  static void widen(Block& b, size_t count);
+
+  std::vector<Block> m_blocks;
+  size_t m_size = 0;
+};
+
 /// Smallest and largest value of a range; empty while min > max.
 struct MinMax {
   float min = std::numeric_limits<float>::infinity();
@@ -75,9 +119,11 @@ struct ColumnSpan {
   bool empty() const { return begin == end; }
 };
 
-/// Twenty curves of (x, y) points with x ascending and no size limit, about 12.5 bytes a point.
-/// A min/max summary per 16, 256, 4096 … points answers "extremes of points i … j" in
-/// O(16 · log16 n), so a window of any length is reduced to pixel columns cheaply.
+/// Twenty curves of (x, y) points with x ascending: about 6.6 bytes a point while x counts
+/// samples, 12.6 bytes for any other x. A min/max summary per 16, 256, 4096 … points answers
+/// "extremes of points i … j" in O(16 · log16 n), so a window of any length is reduced to pixel
+/// columns cheaply. With a memory budget the store stops taking points once the next block
+/// would pass it, and keeps what it holds.
 class SampleStore : public PointSink {
  public:
   static constexpr int kCurves = kCurveCount;
@@ -89,8 +135,17 @@ class SampleStore : public PointSink {
   SampleStore& operator=(const SampleStore&) = delete;
 
   /// Appends a point; a point whose x lies before the curve's last x is inserted in order.
-  /// A NaN x is dropped, because it has no place in the order.
+  /// A NaN x is dropped, because it has no place in the order, and so is every point once the
+  /// memory budget is reached.
   void appendPoint(int curve, double x, double y) override;
+
+  /// Heap bytes the points and summaries may take (0: no limit).
+  void setMemoryBudget(size_t bytes) { m_budget = bytes; }
+  size_t memoryBudget() const { return m_budget; }
+  /// True once a point was refused for the budget; clearing makes room again.
+  bool full() const { return m_full; }
+  /// Points refused for the budget since the last clear.
+  uint64_t refusedPoints() const { return m_refused; }
   void clear();
   void clearCurve(int curve);
   void swap(SampleStore& other);
@@ -128,7 +183,7 @@ class SampleStore : public PointSink {
 
  private:
   struct Curve {
-    BlockColumn<double, 12> x;
+    XColumn x;
     BlockColumn<float, 12> y;
     BlockColumn<MinMax, 10> levels[kMaxLevels];
     int levelCount = 0;
@@ -144,6 +199,9 @@ class SampleStore : public PointSink {
   static MinMax rangeMinMax(const Curve& c, size_t begin, size_t end);
 
   Curve m_curves[kCurves];
+  size_t m_budget = 0;
+  bool m_full = false;
+  uint64_t m_refused = 0;
 };
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "SystemMemory.h"
 #include "WaveChartFullScreen.h"
 
 namespace {
@@ -23,6 +24,8 @@ WaveChart::WaveChart(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(200, 120);
   for (int k = 0; k < kCurves; ++k) m_curves[k].title = QStringLiteral("Series%1").arg(k + 1);
+  // Running out of memory in a timer would end the program and lose the chart and settings.
+  m_store.setMemoryBudget(orv::chartMemoryBudget());
   m_anim.setTimerType(Qt::PreciseTimer);
   m_anim.setInterval(2);
   connect(&m_anim, &QTimer::timeout, this, &WaveChart::animationStep);

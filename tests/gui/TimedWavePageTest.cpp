@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "FakeHost.h"
+#include "LinkServices.h"
 #include "MavlinkPage.h"
 #include "ModalProbe.h"
 #include "TimedWavePage.h"
 #include "TimedWaveSettingsDialog.h"
+#include "WaveChart.h"
 #include "XYWavePage.h"
 
 namespace {
@@ -36,6 +38,60 @@ class Wave3PageTest : public ::testing::Test {
   FakeHost host;
   TimedWavePage page;
 };
+
+class LogRecorder : public LinkHost {
+ public:
+  QString comNameText() const override { return {}; }
+  QString baudText() const override { return {}; }
+  int comNameCount() const override { return 0; }
+  void selectComName(int) override {}
+  void setComNameText(const QString&) override {}
+  void appendLog(const QString& text) override { log << text; }
+  void reportError(const QString&) override {}
+  QStringList log;
+};
+
+TEST_F(Wave3PageTest, FullMemoryBudgetStopsSamplingOnceAndKeepsThePoints) {
+  LogRecorder logHost;
+  LinkServices services(&logHost);
+  setLinkServices(&services);
+  store().setMemoryBudget(2 << 20);
+  source(1)->setCurrentText("Ang.rol");
+  source(2)->setCurrentText("Acc.x");
+  page.nbe_time->setValue(page.nbe_time->maximum());  // the test drives the rounds
+  page.RzButton_beginClick();
+  int n = 0;
+  for (; n < 1000000 && !store().full(); ++n) {
+    tele().ANGLE_X = float(n % 50);
+    page.tim1Timer();
+  }
+  ASSERT_TRUE(store().full());
+  const size_t kept = store().size(0);
+  ASSERT_GT(kept, 10000u);
+  const float lastY = store().y(0, kept - 1);
+  rounds(500);
+  page.followStep();
+  page.followStep();
+  EXPECT_EQ(kept, store().size(0));
+  EXPECT_EQ(lastY, store().y(0, kept - 1));
+  const QStringList said = logHost.log.filter(QStringLiteral("波形内存已达上限"));
+  EXPECT_EQ(1, said.size()) << logHost.log.join('\n').toStdString();
+  EXPECT_TRUE(page.lbl_wave_memory->isVisibleTo(&page));
+  EXPECT_TRUE(page.lbl_wave_memory->text().contains(QStringLiteral("停止记录")));
+  {
+    TimedWaveSettingsDialog dialog(page);
+    EXPECT_TRUE(dialog.lbl_memory->text().contains(QStringLiteral("上限 2 MB")))
+        << dialog.lbl_memory->text().toStdString();
+    EXPECT_TRUE(dialog.lbl_memory->text().contains(QStringLiteral("已满")));
+  }
+  // Clearing makes room: sampling goes on and the label goes.
+  page.clearWaves();
+  EXPECT_FALSE(page.lbl_wave_memory->isVisibleTo(&page));
+  rounds(10);
+  EXPECT_EQ(10u, store().size(0));
+  page.RzButton_beginClick();
+  setLinkServices(nullptr);
+}
 
 TEST_F(Wave3PageTest, DropDownsStartOnNullWithTheFullSourceList) {
   for (int n = 1; n <= 20; ++n) {

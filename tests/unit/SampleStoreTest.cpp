@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -244,6 +247,100 @@ TEST(SampleStore, OutOfOrderInsertEarlyInRandomDataKeepsLaterSummariesExact) {
     if (a > b) std::swap(a, b);
     expectSame(ref.minMax(a, b), store.minMax(0, a, b), "random " + std::to_string(i));
   }
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(SampleStore, XReadsBackExactlyAndCountersTakeLittleRoom) {
+  // Each row: how x goes on, and whether it is a counter that needs at most 8 bytes a point
+  // (summaries included) once there are many points.
+  struct Case {
+    const char* name;
+    std::function<double(size_t)> x;
+    bool compact;
+  } cases[] = {
+      {"counter", [](size_t i) { return double(i); }, true},
+      {"counter from a negative start", [](size_t i) { return double(i) - 70000.5; }, true},
+      {"every third sample", [](size_t i) { return 3.0 * i + 1; }, true},
+      {"gaps of 250", [](size_t i) { return 250.0 * i; }, true},
+      {"large counter", [](size_t i) { return 1e15 + double(i); }, true},
+      {"repeated x", [](size_t i) { return double(i / 7); }, true},
+      {"gaps too wide for offsets", [](size_t i) { return 70000.0 * i; }, false},
+      {"fractions", [](size_t i) { return i * 0.001; }, false},
+      {"beyond exact integers", [](size_t i) { return 9007199254740992.0 + 2.0 * i; }, true},
+      {"counter with a fraction now and then",
+       [](size_t i) { return i % 5000 == 4999 ? i + 0.5 : double(i); }, false},
+  };
+  constexpr size_t kN = 300000;
+  for (const Case& c : cases) {
+    SampleStore store;
+    for (size_t i = 0; i < kN; ++i) store.appendPoint(4, c.x(i), float(i % 100));
+    ASSERT_EQ(kN, store.size(4)) << c.name;
+    for (size_t i = 0; i < kN; ++i)
+      ASSERT_TRUE(sameBits(c.x(i), store.x(4, i))) << c.name << " at " << i;
+    const double perPoint = double(store.memoryBytes()) / kN;
+    if (c.compact) {
+      EXPECT_LE(perPoint, 8.0) << c.name;
+    }
+  }
+  // Values whose bits an offset from a base would change.
+  SampleStore store;
+  const double odd[] = {-0.0, -0.0, 0.0, 1.0, 2.0, 1e300, INFINITY, INFINITY};
+  for (double x : odd) store.appendPoint(0, x, 1);
+  ASSERT_EQ(std::size(odd), store.size(0));
+  for (size_t i = 0; i < std::size(odd); ++i) EXPECT_TRUE(sameBits(odd[i], store.x(0, i))) << i;
+}
+
+TEST(SampleStore, OutOfOrderPointInACounterKeepsEveryXExact) {
+  SampleStore store;
+  std::vector<double> want;
+  for (int i = 0; i < 10000; ++i) {
+    store.appendPoint(1, i, i);
+    want.push_back(i);
+  }
+  store.appendPoint(1, 4095.5, -1);  // lands in the first block, moves the rest along
+  want.insert(want.begin() + 4096, 4095.5);
+  store.appendPoint(1, 1, -2);  // an equal x goes after the one already there
+  want.insert(want.begin() + 2, 1);
+  ASSERT_EQ(want.size(), store.size(1));
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(sameBits(want[i], store.x(1, i))) << i;
+  EXPECT_EQ(-2.0f, store.y(1, 2));
+  EXPECT_EQ(-1.0f, store.y(1, 4097));
+  EXPECT_EQ(-2.0f, store.minMax(1, 0, want.size()).min);
+}
+
+TEST(SampleStore, MemoryBudgetStopsTakingPointsAndKeepsWhatItHas) {
+  constexpr size_t kBudget = 4 << 20;
+  SampleStore store;
+  store.setMemoryBudget(kBudget);
+  std::vector<size_t> counts(SampleStore::kCurves);
+  size_t round = 0;
+  for (; round < 1000000 && !store.full(); ++round)
+    for (int k = 0; k < SampleStore::kCurves; ++k) store.appendPoint(k, round, k + round % 10);
+  ASSERT_TRUE(store.full());
+  EXPECT_LE(store.memoryBytes(), kBudget);
+  EXPECT_GT(store.memoryBytes(), kBudget / 2);
+  const size_t kept = store.totalPoints();
+  for (int k = 0; k < SampleStore::kCurves; ++k) counts[k] = store.size(k);
+  // Nothing more goes in, not even out of order, and everything that was there stays.
+  for (int k = 0; k < SampleStore::kCurves; ++k) {
+    store.appendPoint(k, round + 1, 0);
+    store.appendPoint(k, 0.5, 0);
+  }
+  EXPECT_EQ(kept, store.totalPoints());
+  EXPECT_LE(2u * SampleStore::kCurves, store.refusedPoints());
+  for (int k = 0; k < SampleStore::kCurves; ++k) {
+    ASSERT_EQ(counts[k], store.size(k));
+    const size_t last = counts[k] - 1;
+    EXPECT_EQ(double(last), store.x(k, last));
+    EXPECT_EQ(float(k + last % 10), store.y(k, last));
+  }
+  // A clear makes room again.
+  store.clear();
+  EXPECT_FALSE(store.full());
+  EXPECT_EQ(0u, store.refusedPoints());
+  store.appendPoint(3, 1, 1);
+  EXPECT_EQ(1u, store.size(3));
 }
 
 TEST(SampleStore, NanValuesStayOutOfTheExtremesAndNanXIsDropped) {
