@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each of them for a short while.
 # Usage: scripts/fuzz-smoke.sh [seconds per target, default 30]
+# A long run outside CI counts executions instead: FUZZ_RUNS=10000000 scripts/fuzz-smoke.sh
+# (each target then runs until it has executed that many inputs, however long it takes).
 # Build folder: $FUZZ_BUILD_DIR, else build-fuzz at the top of the work tree.
 # Needs clang and its runtime libraries (Debian: clang libclang-rt-14-dev).
 set -euo pipefail
@@ -25,6 +27,8 @@ targets=()
 for src in "$root"/fuzz/*.cpp; do
   targets+=("$(basename "$src" .cpp)")
 done
+# FUZZ_TARGETS="fuzz_ini fuzz_chart_file" picks some of them.
+if [ -n "${FUZZ_TARGETS:-}" ]; then read -ra targets <<<"$FUZZ_TARGETS"; fi
 if [ "${#targets[@]}" -eq 0 ]; then
   echo "no fuzz targets in $root/fuzz" >&2
   exit 1
@@ -49,12 +53,25 @@ for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus/$target"
   artifacts="$build/fuzz-artifacts"
   mkdir -p "$corpus" "$artifacts"
-  budget="$seconds"
-  # The MAVLink decoder is small: a few seconds cover it and keep the smoke run short.
-  if [ "$target" = fuzz_mavlink ] && [ "$budget" -gt 5 ]; then budget=5; fi
-  echo "== $target: ${budget}s"
-  if ! "$build/fuzz/$target" -max_total_time="$budget" -print_final_stats=1 \
-      -artifact_prefix="$artifacts/$target-" "$corpus" "$seed_dir"; then
+  seeds=("$seed_dir")
+  # Files in fuzz/seeds/<target> start that target's corpus (a settings file, a chart file).
+  if [ -d "$root/fuzz/seeds/$target" ]; then seeds+=("$root/fuzz/seeds/$target"); fi
+  if [ -n "${FUZZ_RUNS:-}" ]; then
+    limit=(-runs="$FUZZ_RUNS")
+    echo "== $target: $FUZZ_RUNS executions"
+  else
+    budget="$seconds"
+    # The MAVLink decoder is small: a few seconds cover it and keep the smoke run short; the
+    # file readers get a third of the parser's time (their long runs happen outside CI).
+    if [ "$target" = fuzz_mavlink ] && [ "$budget" -gt 5 ]; then budget=5; fi
+    if [ "$target" = fuzz_ini ] || [ "$target" = fuzz_chart_file ]; then
+      budget=$(((budget + 2) / 3))
+    fi
+    limit=(-max_total_time="$budget")
+    echo "== $target: ${budget}s"
+  fi
+  if ! "$build/fuzz/$target" "${limit[@]}" -print_final_stats=1 \
+      -artifact_prefix="$artifacts/$target-" "$corpus" "${seeds[@]}"; then
     echo "== $target FAILED (reproducer in $artifacts)" >&2
     status=1
   fi

@@ -171,14 +171,25 @@ bool writeChartFile(const std::string& path, const ChartInfo& info, const Sample
     return false;
   }
   std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 16);
+  bool ok = writeChartFile(f.get(), info, store);
+  ok = std::fclose(f.release()) == 0 && ok;
+  if (!ok || !replaceFile(temp, path)) {
+    removeFile(temp);
+    if (error) *error = "无法写入文件：" + path;
+    return false;
+  }
+  return true;
+}
+
+bool writeChartFile(std::FILE* file, const ChartInfo& info, const SampleStore& store) {
   uint8_t header[kHeaderSize];
   std::memcpy(header, kMagic, 8);
   putLe(header + 8, kChartFileVersion, 4);
   putLe(header + 12, 0, 4);
   putLe(header + 16, bodyLength(info, store), 8);
-  bool ok = std::fwrite(header, 1, kHeaderSize, f.get()) == kHeaderSize;
+  bool ok = std::fwrite(header, 1, kHeaderSize, file) == kHeaderSize;
 
-  BodyWriter w(f.get());
+  BodyWriter w(file);
   w.u32(info.background);
   w.u8(info.legendVisible);
   w.u8(info.legendLastValues);
@@ -207,34 +218,35 @@ bool writeChartFile(const std::string& path, const ChartInfo& info, const Sample
   }
   uint8_t trailer[kTrailerSize];
   putLe(trailer, w.hash(), 8);
-  ok = ok && w.ok() && std::fwrite(trailer, 1, kTrailerSize, f.get()) == kTrailerSize;
-  ok = std::fflush(f.get()) == 0 && ok;
-  ok = std::fclose(f.release()) == 0 && ok;
-  if (!ok || !replaceFile(temp, path)) {
-    removeFile(temp);
-    if (error) *error = "无法写入文件：" + path;
-    return false;
-  }
-  return true;
+  ok = ok && w.ok() && std::fwrite(trailer, 1, kTrailerSize, file) == kTrailerSize;
+  return std::fflush(file) == 0 && ok;
 }
 
 bool readChartFile(const std::string& path, ChartInfo* info, SampleStore* store,
                    std::string* error) {
+  File f(openFile(path, "rb"));
+  if (!f) {
+    if (error) *error = "无法打开文件：" + path;
+    store->clear();
+    return false;
+  }
+  return readChartFile(f.get(), info, store, error);
+}
+
+bool readChartFile(std::FILE* file, ChartInfo* info, SampleStore* store, std::string* error) {
   auto fail = [&](const std::string& text) {
     if (error) *error = text;
     store->clear();
     return false;
   };
-  File f(openFile(path, "rb"));
-  if (!f) return fail("无法打开文件：" + path);
   store->clear();
   *info = ChartInfo{};
 
-  std::fseek(f.get(), 0, SEEK_END);
-  const long fileSize = std::ftell(f.get());
-  std::fseek(f.get(), 0, SEEK_SET);
+  std::fseek(file, 0, SEEK_END);
+  const long fileSize = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
   uint8_t header[kHeaderSize];
-  const size_t got = fileSize > 0 ? std::fread(header, 1, kHeaderSize, f.get()) : 0;
+  const size_t got = fileSize > 0 ? std::fread(header, 1, kHeaderSize, file) : 0;
   if (got < 8 || std::memcmp(header, kMagic, 8) != 0) return fail("不是本程序的波形图文件");
   if (got < kHeaderSize) return fail("波形图文件不完整（被截断）");
   const uint32_t version = static_cast<uint32_t>(getLe(header + 8, 4));
@@ -249,20 +261,20 @@ bool readChartFile(const std::string& path, ChartInfo* info, SampleStore* store,
   // Check the whole body first, so that a damaged file is reported as such rather than by
   // whatever part of the layout the damage happens to upset.
   {
-    BodyReader check(f.get(), length);
+    BodyReader check(file, length);
     uint8_t chunk[4096];
     while (check.remaining() > 0) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, check.remaining()));
       if (!check.bytes(chunk, n)) return fail("波形图文件不完整（被截断）");
     }
     uint8_t trailer[kTrailerSize];
-    if (std::fread(trailer, 1, kTrailerSize, f.get()) != kTrailerSize)
+    if (std::fread(trailer, 1, kTrailerSize, file) != kTrailerSize)
       return fail("波形图文件不完整（被截断）");
     if (getLe(trailer, 8) != check.hash()) return fail("波形图文件已损坏（校验和不符）");
   }
-  std::fseek(f.get(), static_cast<long>(kHeaderSize), SEEK_SET);
+  std::fseek(file, static_cast<long>(kHeaderSize), SEEK_SET);
 
-  BodyReader r(f.get(), length);
+  BodyReader r(file, length);
   uint8_t legendVisible = 0, lastValues = 0;
   if (!r.u32(&info->background) || !r.u8(&legendVisible) || !r.u8(&lastValues))
     return fail(kDamaged);

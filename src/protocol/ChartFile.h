@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,15 @@ constexpr uint32_t kChartFileVersion = 1;
 /// half overwritten. On failure returns false with a message for the user in *error.
 bool writeChartFile(const std::string& path, const ChartInfo& info, const SampleStore& store,
                     std::string* error);
+/// The same file written to an open stream at its current position; false on a write error.
+bool writeChartFile(std::FILE* file, const ChartInfo& info, const SampleStore& store);
 
 /// Reads a chart file into *info and *store (which is emptied first). A foreign, truncated or
 /// damaged file, or one without exactly kChartCurves curves, returns false with a message for
 /// the user in *error; callers read into scratch objects so that nothing changes on failure.
 bool readChartFile(const std::string& path, ChartInfo* info, SampleStore* store,
                    std::string* error);
+/// The same from an open stream, read from its start (the caller closes it).
+bool readChartFile(std::FILE* file, ChartInfo* info, SampleStore* store, std::string* error);
 
 }  // namespace orv

@@ -91,6 +91,17 @@ IniFile::IniFile(std::string path) : m_path(std::move(path)) {
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, n);
   std::fclose(file);
+  parse(text);
+}
+
+IniFile IniFile::fromText(std::string path, const std::string& text) {
+  IniFile ini;
+  ini.m_path = std::move(path);
+  ini.parse(text);
+  return ini;
+}
+
+void IniFile::parse(const std::string& text) {
   std::istringstream in(text);
   m_loaded = true;
   std::string line;
@@ -223,7 +234,7 @@ void IniFile::writeFloat(const std::string& section, const std::string& key, flo
   writeString(section, key, formatShortestFloat(value));
 }
 
-bool IniFile::save(std::string* error) const {
+std::string IniFile::text() const {
   std::ostringstream out;
   for (const std::string& l : m_preamble) out << l << "\r\n";
   for (const Section& s : m_sections) {
@@ -232,7 +243,11 @@ bool IniFile::save(std::string* error) const {
     for (const Entry& e : s.entries) out << e.key << '=' << e.value << "\r\n";
     out << "\r\n";
   }
-  const std::string data = out.str();
+  return out.str();
+}
+
+bool IniFile::save(std::string* error) const {
+  const std::string data = text();
   const std::string tmp = m_path + ".tmp";
   FILE* f = openFile(tmp, "wb");
   if (!f) {

@@ -13,6 +13,8 @@ namespace orv {
 class IniFile {
  public:
   explicit IniFile(std::string path);
+  /// A file as if `path` held `text` (nothing is read from disk).
+  static IniFile fromText(std::string path, const std::string& text);
 
   const std::string& path() const { return m_path; }
   bool loaded() const { return m_loaded; }
@@ -32,6 +34,8 @@ class IniFile {
   /// Shortest decimal text that reads back to the same single-precision value.
   void writeFloat(const std::string& section, const std::string& key, float value);
 
+  /// The file's content as save() writes it.
+  std::string text() const;
   /// Writes the file (temporary file, then rename). False when it could not be written.
   bool save(std::string* error = nullptr) const;
   /// Forgets what was read, so that the next save holds exactly what is written from here on,
@@ -48,6 +52,8 @@ class IniFile {
     std::vector<Entry> entries;
     std::vector<std::string> extra;  // comment lines kept in place at the section's head
   };
+  IniFile() = default;
+  void parse(const std::string& text);
   const Entry* find(const std::string& section, const std::string& key) const;
   Section& sectionFor(const std::string& name);
 

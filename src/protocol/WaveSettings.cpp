@@ -23,9 +23,10 @@ WaveSettings::WaveSettings() {
   }
 }
 
-WaveSettings readWaveSettings(const std::string& path) {
+WaveSettings readWaveSettings(const std::string& path) { return readWaveSettings(IniFile(path)); }
+
+WaveSettings readWaveSettings(const IniFile& ini) {
   WaveSettings s;
-  IniFile ini(path);
   for (int k = 0; k < kCurveCount; ++k) {
     const std::string sec = curveSection(k);
     s.visible[k] = ini.readBool(sec, "Visable", false);
@@ -47,6 +48,11 @@ WaveSettings readWaveSettings(const std::string& path) {
 bool writeWaveSettings(const std::string& path, const WaveSettings& s, bool withDrawTime,
                        std::string* error) {
   IniFile ini(path);
+  putWaveSettings(ini, s, withDrawTime);
+  return ini.save(error);
+}
+
+void putWaveSettings(IniFile& ini, const WaveSettings& s, bool withDrawTime) {
   for (int k = 0; k < kCurveCount; ++k) {
     const std::string sec = curveSection(k);
     ini.writeBool(sec, "Visable", s.visible[k]);
@@ -58,7 +64,6 @@ bool writeWaveSettings(const std::string& path, const WaveSettings& s, bool with
   ini.writeInteger(kMain, "WAVE_PAGENUM", s.pagenum);
   ini.writeInteger(kMain, "LINE_WITH", s.lineWidth);
   if (withDrawTime) ini.writeInteger(kMain, "DRAW_TIME", s.drawTime);
-  return ini.save(error);
 }
 
 }  // namespace orv

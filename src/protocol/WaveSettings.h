@@ -6,6 +6,8 @@
 
 namespace orv {
 
+class IniFile;
+
 /// Colours as the settings files store them: Windows colour values 0x00BBGGRR.
 extern const uint32_t kDefaultWaveColors[kCurveCount];
 constexpr uint32_t kDefaultWaveBackground = 2500134;  // #262626
@@ -27,10 +29,13 @@ struct WaveSettings {
 /// Reads the file's settings; what is missing keeps its default. A zoom factor that is not
 /// greater than 0 becomes 1, and curves 0, 1 and 2 are always shown.
 WaveSettings readWaveSettings(const std::string& path);
+WaveSettings readWaveSettings(const IniFile& ini);
 
 /// Writes every key in the file's order (curve sections first, then "波形设置"); "DRAW_TIME"
 /// only when withDrawTime. Other keys already in the file are kept.
 bool writeWaveSettings(const std::string& path, const WaveSettings& s, bool withDrawTime,
                        std::string* error = nullptr);
+/// The same keys put into a file in memory (saved by the caller).
+void putWaveSettings(IniFile& ini, const WaveSettings& s, bool withDrawTime);
 
 }  // namespace orv
