@@ -20,6 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QUrl>
+#include <utility>
 
 #include "CameraPage.h"
 #include "CsvRecordingPage.h"
@@ -144,6 +145,26 @@ MainWindow::~MainWindow() {
   delete m_shadow;
   // The upgrade worker waits on this window's acknowledgement pair: it ends first.
   if (m_firmwarePage) m_firmwarePage->uploader().stopAll();
+  // The pages and their workers use the state, the parser and the link held by this window,
+  // which C++ destroys before the base class deletes the children: stop the workers and delete
+  // the pages here, while all of it is still alive.
+  for (QTimer& t : tim_list) t.stop();
+  stopAllUploads();
+  const QList<QWidget*> pages = std::exchange(m_pages, {});
+  m_terminalPage = nullptr;
+  m_userFramesPage = nullptr;
+  m_dataWavePage = nullptr;
+  m_xyWavePage = nullptr;
+  m_timedWavePage = nullptr;
+  m_instrumentPage = nullptr;
+  m_fcSettingsPage = nullptr;
+  m_csvRecordingPage = nullptr;
+  m_flightControlPage = nullptr;
+  m_firmwarePage = nullptr;
+  m_helpPage = nullptr;
+  m_mavlinkPage = nullptr;
+  m_cameraPage = nullptr;
+  for (QWidget* page : pages) delete page;
   setLinkServices(nullptr);
 }
 
@@ -297,7 +318,11 @@ void MainWindow::LoadMainSet() {
   cbb_comname->setEditText(QString::fromStdString(ini.readString("COM_SET", "COM_Name", "COM1")));
   const int baud = ini.readInteger("COM_SET", "COM_Baud", 0);
   cbb_baud->setCurrentIndex(baud);
-  if (baud < 0 || baud >= cbb_baud->count()) cbb_baud->setEditText(QString());
+  if (baud < 0 || baud >= cbb_baud->count()) {
+    // A typed rate has no item; its value is kept beside the index.
+    const int typed = ini.readInteger("COM_SET", "COM_BaudRate", 0);
+    cbb_baud->setEditText(baud == -1 && typed > 0 ? QString::number(typed) : QString());
+  }
   for (int k = 0; k < 4; ++k) {
     const std::string key = "IP_" + std::to_string(k + 1);
     nbe_tcp_ip[k]->setValue(ini.readInteger("TCP_SET", key, 255));
@@ -316,8 +341,13 @@ void MainWindow::SaveMainSet() {
   auto rounded = [](NumericEdit* e) { return orv::roundHalfEven(e->value()); };
   ini.writeInteger("LINK", "Mode", rdg_linkmode->itemIndex());
   ini.writeString("COM_SET", "COM_Name", cbb_comname->currentText().toStdString());
-  // The item index of the typed text: a rate that is not in the list has none.
+  // The item index of the typed text: a rate that is not in the list has none (-1), so the
+  // rate itself goes beside it; older versions read the index and ignore the rate.
   ini.writeInteger("COM_SET", "COM_Baud", cbb_baud->findText(cbb_baud->currentText()));
+  bool isRate = false;
+  const int rate = cbb_baud->currentText().trimmed().toInt(&isRate);
+  ini.writeString("COM_SET", "COM_BaudRate",
+                  isRate && rate > 0 ? std::to_string(rate) : std::string());
   for (int k = 0; k < 4; ++k)
     ini.writeInteger("TCP_SET", "IP_" + std::to_string(k + 1), rounded(nbe_tcp_ip[k]));
   ini.writeInteger("TCP_SET", "Port", rounded(nbe_tcp_port));

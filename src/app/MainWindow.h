@@ -126,8 +126,8 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   orv::FrameParser& parser() { return m_parser; }
   LinkServices& link() { return *m_link; }
   QString PROGRAM_DATA_FILE() const { return m_state.PROGRAM_DATA_FILE; }
-  int32_t RX_BYTES = 0;
-  int32_t LAST_RX_COUNT = 0;
+  int64_t RX_BYTES = 0;  // 64 bits: a 2 Mbaud link passes 2 GiB in three hours
+  int64_t LAST_RX_COUNT = 0;
   QTimer tim_list[3];
   QList<QPixmap> sAlphaImageList_status;
 

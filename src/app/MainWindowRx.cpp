@@ -9,6 +9,7 @@
 #include "FcSettingsPage.h"
 #include "FirmwarePage.h"
 #include "GlyphStatus.h"
+#include "LocalNumbers.h"
 #include "MainWindow.h"
 #include "Marquee.h"
 #include "MavlinkPage.h"
@@ -47,7 +48,7 @@ void MainWindow::ReadComData() {
 }
 
 void MainWindow::processChunk(const QByteArray& chunk) {
-  const int32_t n = static_cast<int32_t>(chunk.size());
+  const int64_t n = chunk.size();
   RX_BYTES += n;
   LAST_RX_COUNT = n;
   m_parser.AnalyseFrames(reinterpret_cast<const uint8_t*>(chunk.constData()),
@@ -75,7 +76,7 @@ void MainWindow::tim_listItems1Timer() {
   RzGlyphStatus_dataerror->setImageIndex(m_parser.DATA_ERROR ? 6 : 7);
   RzLabel_rxtx->setText(QStringLiteral("RX:%1\rTX:%2").arg(RX_BYTES).arg(m_link->TX_BYTES.load()));
   RzGlyphStatus_votage->setCaption(
-      QString::fromStdString(orv::formatFixed(m_state.tele.PLANE_VOTAGE, 1)) + "V");
+      orv::localNumber(orv::formatFixed(m_state.tele.PLANE_VOTAGE, 1)) + "V");
   const bool armed = m_state.tele.FLY_ARMED;
   RzGlyphStatus_armed->setImageIndex(armed ? 5 : 4);
   RzGlyphStatus_armed->setCaption(armed ? QStringLiteral("解锁") : QStringLiteral("锁定"));

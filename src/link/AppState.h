@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 #include "FrameParser.h"
 #include "ManualResetEvent.h"
@@ -17,4 +18,6 @@ struct AppState {
   QByteArray DATASHOW_TEXT;  // pending value text of the advanced receive page
   bool CSV_WRITE_ENABLE = false;
   QString PROGRAM_DATA_FILE;  // the data folder, always ending with a separator
+  /// Expires when this state is destroyed: whoever keeps a weak copy can tell.
+  std::shared_ptr<const bool> lifetime = std::make_shared<const bool>(true);
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QStandardPaths>
@@ -11,6 +12,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 namespace {
 LinkServices* g_services = nullptr;
@@ -86,6 +91,25 @@ bool LinkServices::refuseForReplay() {
   return true;
 }
 
+QString portOpenFailureLine(const QString& portName, int error, const QString& systemReason) {
+  QString line = QStringLiteral("串口打开失败...（%1：%2）").arg(portName, systemReason);
+#ifdef Q_OS_LINUX
+  if (error == QSerialPort::PermissionError) {
+    // Qt reports a port held by another program the same way; only a refused device file
+    // means the group is missing.
+    const QString path = portName.startsWith('/') ? portName : QStringLiteral("/dev/") + portName;
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+      line += QStringLiteral(
+          " 提示：当前用户无权访问串口，请执行 sudo usermod -aG dialout $USER 后重新登录。");
+    else
+      line += QStringLiteral(" 提示：串口可能正被其他程序使用。");
+  }
+#else
+  Q_UNUSED(error);
+#endif
+  return line;
+}
+
 void setLinkServices(LinkServices* services) { g_services = services; }
 LinkServices* linkServices() { return g_services; }
 void setCurrentWorkerCancel(CancelFlag cancel) { t_cancel = std::move(cancel); }
@@ -144,7 +168,7 @@ bool ComOpen() {
   port->setStopBits(QSerialPort::OneStop);
   port->setFlowControl(QSerialPort::NoFlowControl);
   if (!port->open(QIODevice::ReadWrite)) {
-    AddLog(QStringLiteral("串口打开失败..."));
+    AddLog(portOpenFailureLine(port->portName(), port->error(), port->errorString()));
     return false;
   }
   // Some drivers (pseudo-terminals) do not have modem lines; that is no failure.
@@ -181,7 +205,7 @@ bool ComSend(const QByteArray& bytes) {
     AddLog(QStringLiteral("发送失败,请检查串口!!"));
     return false;
   }
-  g_services->TX_BYTES += static_cast<int32_t>(bytes.size());
+  g_services->TX_BYTES += bytes.size();
   if (g_services->onSent) g_services->onSent(bytes);
   return true;
 }

@@ -36,7 +36,7 @@ class LinkServices : public QObject {
   ~LinkServices() override;
 
   QSerialPort* ComPort1 = nullptr;
-  std::atomic<int32_t> TX_BYTES{0};
+  std::atomic<int64_t> TX_BYTES{0};
   std::atomic<bool> Link_OK{false};
   T_Link_Model Link_Model = T_Link_Model::COM;
   LinkHost* host = nullptr;
@@ -70,6 +70,10 @@ LinkServices* linkServices();
 /// log lines are dropped, so a stopped upload sends and logs nothing more.
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 void setCurrentWorkerCancel(CancelFlag cancel);
+
+/// The log line of a port that did not open: the fixed message, the port and the system's
+/// reason, with a hint where the reason has a usual cure (error is a QSerialPort error).
+QString portOpenFailureLine(const QString& portName, int error, const QString& systemReason);
 
 // The shared services.
 QString GetSpecialFolderPath(int csidl);

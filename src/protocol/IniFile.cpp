@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,10 +191,10 @@ int IniFile::readInteger(const std::string& section, const std::string& key, int
     digits.erase(0, 2);
   }
   if (digits.empty()) return def;
-  errno = 0;
-  char* end = nullptr;
-  long long n = std::strtoll(digits.c_str(), &end, base);
-  if (*end != '\0' || errno == ERANGE || n > 2147483648LL) return def;
+  long long n = 0;
+  const char* end = digits.data() + digits.size();
+  const auto r = std::from_chars(digits.data(), end, n, base);
+  if (r.ec != std::errc() || r.ptr != end || n > 2147483648LL) return def;
   if (neg) n = -n;
   if (n > 2147483647LL) return def;
   return static_cast<int>(n);
@@ -207,7 +208,17 @@ double IniFile::readFloat(const std::string& section, const std::string& key, do
   const Entry* e = find(section, key);
   if (!e) return def;
   double v;
-  return parseDouble(trim(e->value), &v) ? v : def;
+  const std::string text = trim(e->value);
+  if (parseDouble(text, &v)) return v;
+  // Files written under a comma-decimal locale by earlier versions hold "0,5".
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos && text.find_first_of(",.", comma + 1) == std::string::npos &&
+      text.find('.') == std::string::npos) {
+    std::string pointed = text;
+    pointed[comma] = '.';
+    if (parseDouble(pointed, &v)) return v;
+  }
+  return def;
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key,

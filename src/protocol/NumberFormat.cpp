@@ -1,10 +1,9 @@
 #include "NumberFormat.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <system_error>
+#include <vector>
 
 namespace orv {
 
@@ -13,11 +12,15 @@ std::string formatGeneral15(long double value) {
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
   // Fifteen significant digits first; the exponent of the rounded value picks the form.
+  // The conversions here never look at the C locale, so the text is the same in every locale.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14Le", value);
-  std::string s(buf);
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  std::string s(buf, r.ptr);
   size_t epos = s.find('e');
-  int exp10 = std::atoi(s.c_str() + epos + 1);
+  int exp10 = 0;
+  const char* expBegin = s.c_str() + epos + 1;
+  if (*expBegin == '+') ++expBegin;
+  std::from_chars(expBegin, s.c_str() + s.size(), exp10);
   std::string mant = s.substr(0, epos);  // [-]d.dddddddddddddd
   bool neg = mant[0] == '-';
   if (neg) mant.erase(0, 1);
@@ -57,10 +60,18 @@ std::string formatShortestDouble(double value) {
 
 std::string formatFixed(long double value, int decimals) {
   if (std::isnan(value) || std::isinf(value)) return formatGeneral15(value);
-  // Enough digits to see the exact binary value past the rounding position.
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%.*Lf", decimals + 25, value < 0 ? -value : value);
-  std::string s(buf);
+  // Enough digits to see the exact binary value past the rounding position; the buffer grows
+  // for huge magnitudes instead of cutting the text short.
+  const long double magnitude = value < 0 ? -value : value;
+  std::vector<char> buf(static_cast<size_t>(decimals) + 96);
+  std::to_chars_result r{};
+  for (;;) {
+    r = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed,
+                      decimals + 25);
+    if (r.ec == std::errc()) break;
+    buf.resize(buf.size() * 2);
+  }
+  std::string s(buf.data(), r.ptr);
   const size_t dot = s.find('.');
   std::string digits = s.substr(0, dot) + s.substr(dot + 1, static_cast<size_t>(decimals));
   const bool roundUp = s[dot + 1 + static_cast<size_t>(decimals)] >= '5';
@@ -82,13 +93,23 @@ std::string formatFixed(long double value, int decimals) {
 long long roundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
 
 bool parseDouble(const std::string& text, double* out) {
-  if (text.empty() || text[0] == ' ' || text.back() == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || errno == ERANGE) return false;
+  if (text.empty()) return false;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  // One sign is allowed; from_chars itself takes only the minus.
+  if (*b == '+' && e - b > 1 && b[1] != '-') ++b;
+  double v = 0;
+  const auto r = std::from_chars(b, e, v);
+  if (r.ec != std::errc() || r.ptr != e) return false;
   *out = v;
   return true;
+}
+
+std::string withDecimalSeparator(std::string text, char separator) {
+  if (separator != '.')
+    for (char& c : text)
+      if (c == '.') c = separator;
+  return text;
 }
 
 bool parseInt(const std::string& text, int* out) {

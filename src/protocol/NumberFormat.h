@@ -20,6 +20,12 @@ std::string formatFixed(long double value, int decimals);
 /// Round to the nearest integer, halves to the even neighbour (2.5 → 2, 3.5 → 4).
 long long roundHalfEven(double value);
 
+// Every function here is independent of the C locale: stored and parsed numbers always use
+// the point. Text for the user's eyes goes through withDecimalSeparator().
+
+/// The same number text with the decimal point replaced by the user's separator.
+std::string withDecimalSeparator(std::string text, char separator);
+
 /// Strict decimal parse (leading/trailing blanks not allowed); false when not a number.
 bool parseDouble(const std::string& text, double* out);
 /// Strict integer parse; false when not an integer or out of the 32-bit range.

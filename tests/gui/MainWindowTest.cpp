@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, ClosingWritesMainSetWithTheCurrentValues) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()),
             "[LINK]\r\nMode=1\r\n\r\n"
-            "[COM_SET]\r\nCOM_Name=COM3\r\nCOM_Baud=2\r\n\r\n"
+            "[COM_SET]\r\nCOM_Name=COM3\r\nCOM_Baud=2\r\nCOM_BaudRate=9600\r\n\r\n"
             "[TCP_SET]\r\nIP_1=2\r\nIP_2=4\r\nIP_3=255\r\nIP_4=255\r\nPort=8080\r\n\r\n"
             "[UDP_SET]\r\nIP_1=255\r\nIP_2=255\r\nIP_3=255\r\nIP_4=10\r\nPort=0\r\n\r\n"
             "[Data_Check]\r\nEnable=0\r\n\r\n"
@@ -200,6 +200,66 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreNamedInTheLogAndKeepTheirOl
     EXPECT_EQ(before[f], now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray("(none)"))
         << f.toStdString();
   }
+}
+
+TEST_F(MainWindowTest, TypedBaudRateSurvivesARestart) {
+  // What the user leaves in the baud box, what the file then holds, what the next start shows.
+  struct {
+    const char* typed;
+    const char* baudIndex;
+    const char* baudRate;
+    const char* shown;
+  } cases[] = {
+      {"250000", "-1", "250000", "250000"},  // not in the list: index -1, the rate beside it
+      {"2000000", "-1", "2000000", "2000000"},
+      {"115200", "4", "115200", "115200"},  // in the list: the index as before
+      {"fast", "-1", "", ""},               // no rate at all: nothing to bring back
+  };
+  for (const auto& c : cases) {
+    MainWindow* w = start();
+    w->cbb_baud->setEditText(c.typed);
+    ASSERT_TRUE(w->close());
+    orv::IniFile ini((dataDir() + "MainSet.INI").toStdString());
+    EXPECT_EQ(ini.readString("COM_SET", "COM_Baud", "?"), c.baudIndex) << c.typed;
+    EXPECT_EQ(ini.readString("COM_SET", "COM_BaudRate", "?"), c.baudRate) << c.typed;
+    window.reset();
+    EXPECT_EQ(start()->cbb_baud->currentText(), c.shown) << c.typed;
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, BaudIndexWinsOverTheStoredRate) {
+  // Files of older versions have no rate; a valid index is used whatever the rate says.
+  struct {
+    const char* file;
+    const char* shown;
+  } cases[] = {
+      {"[COM_SET]\r\nCOM_Baud=2\r\nCOM_BaudRate=250000\r\n", "9600"},
+      {"[COM_SET]\r\nCOM_Baud=-1\r\n", ""},
+      {"[COM_SET]\r\nCOM_Baud=-1\r\nCOM_BaudRate=-5\r\n", ""},
+      {"[COM_SET]\r\nCOM_Baud=-1\r\nCOM_BaudRate=921600\r\n", "921600"},
+      {"[COM_SET]\r\nCOM_Baud=40\r\nCOM_BaudRate=921600\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    QDir().mkpath(dataDir());
+    QFile f(dataDir() + "MainSet.INI");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.file);
+    f.close();
+    EXPECT_EQ(start()->cbb_baud->currentText(), c.shown) << c.file;
+    window->link().ComPort1->close();
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, VoltageUsesTheUserDecimalSeparator) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  MainWindow* w = start();
+  w->state().tele.PLANE_VOTAGE = 11.96f;
+  w->tim_listItems1Timer();
+  EXPECT_EQ(w->RzGlyphStatus_votage->caption(), "12,0V");
+  QLocale::setDefault(before);
 }
 
 TEST_F(MainWindowTest, StatusStepShowsTelemetry) {

@@ -68,12 +68,60 @@ TEST_F(SerialLink, RefusesABaudTextThatIsNoInteger) {
   }
 }
 
-TEST_F(SerialLink, OpenFailureIsLoggedAndLeavesTheLinkClosed) {
+TEST_F(SerialLink, OpenFailureIsLoggedWithTheSystemReason) {
   MainWindow* w = start();
   w->cbb_comname->setEditText("/dev/orvgs-no-such-port");
   QTest::mouseClick(w->btn_link, Qt::LeftButton);
   EXPECT_FALSE(w->Link_OK());
-  EXPECT_EQ(logLines().last(), QStringLiteral("串口打开失败..."));
+  const QString line = logLines().last();
+  EXPECT_TRUE(line.startsWith(QStringLiteral("串口打开失败...（/dev/orvgs-no-such-port：")))
+      << line.toStdString();
+  EXPECT_TRUE(line.contains(w->link().ComPort1->errorString())) << line.toStdString();
+  EXPECT_FALSE(w->link().ComPort1->errorString().isEmpty());
+  EXPECT_FALSE(line.contains("dialout")) << line.toStdString();
+}
+
+TEST(PortOpenFailure, HintsMatchTheReason) {
+  PtyPair pty;  // a device this process may open
+  const QString dialout = QStringLiteral("dialout");
+  const QString busy = QStringLiteral("其他程序");
+  struct {
+    QString port;
+    QSerialPort::SerialPortError error;
+    QString hint;  // empty: no hint at all
+  } cases[] = {
+      {"/dev/orvgs-no-such-port", QSerialPort::DeviceNotFoundError, {}},
+      {"/dev/orvgs-no-such-port", QSerialPort::OpenError, {}},
+#ifdef Q_OS_LINUX
+      {"/dev/orvgs-no-such-port", QSerialPort::PermissionError, dialout},
+      {"orvgs-no-such-port", QSerialPort::PermissionError, dialout},
+      {pty.slavePath(), QSerialPort::PermissionError, busy},  // refused though accessible
+#endif
+  };
+  for (const auto& c : cases) {
+    const QString line = portOpenFailureLine(c.port, c.error, "Some reason");
+    EXPECT_TRUE(line.startsWith(QStringLiteral("串口打开失败...（") + c.port + "：Some reason）"))
+        << line.toStdString();
+    EXPECT_EQ(line.contains(dialout), c.hint == dialout) << line.toStdString();
+    EXPECT_EQ(line.contains(busy), c.hint == busy) << line.toStdString();
+    EXPECT_FALSE(line.contains('\n'));
+  }
+}
+
+TEST_F(SerialLink, CountersGoPastTwoGibibytes) {
+  PtyPair pty;
+  openOn(pty);
+  MainWindow* w = window.get();
+  const int64_t start = (int64_t(1) << 31) - 50;  // a few bytes short of the 32-bit limit
+  w->RX_BYTES = start;
+  w->link().TX_BYTES = start;
+  ASSERT_TRUE(pty.write(QByteArray(100, 'x')));
+  ASSERT_TRUE(LinkSend(QByteArray(200, 'y')));
+  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == start + 100; }, 5000)) << w->RX_BYTES;
+  EXPECT_EQ(pty.read(200, 5000).size(), 200);
+  EXPECT_EQ(w->link().TX_BYTES.load(), start + 200);
+  w->tim_listItems1Timer();
+  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:2147483698\rTX:2147483798");
 }
 
 TEST_F(SerialLink, SendsHexAndTextAndCountsTheBytes) {

@@ -55,7 +55,7 @@ TEST_F(SimulatorPeer, LiveTelemetryReachesTheRecordAndTheStatusBar) {
   MainWindow* w = window.get();
   ASSERT_TRUE(waitUntil([&] { return w->state().tele.PLANE_VOTAGE > 10.0f; }, 5000));
   const float yaw = w->state().tele.ANGLE_Z;
-  const int32_t rx = w->RX_BYTES;
+  const int64_t rx = w->RX_BYTES;
   ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES > rx + 2000; }, 5000));
   EXPECT_FALSE(w->DATA_ERROR());
   EXPECT_TRUE(w->state().tele.FLY_ARMED);
