@@ -168,7 +168,8 @@ bool ComOpen() {
   port->setStopBits(QSerialPort::OneStop);
   port->setFlowControl(QSerialPort::NoFlowControl);
   if (!port->open(QIODevice::ReadWrite)) {
-    AddLog(portOpenFailureLine(port->portName(), port->error(), port->errorString()));
+    AddLog(portOpenFailureLine(g_services->host->comNameText().trimmed(), port->error(),
+                               port->errorString()));
     return false;
   }
   // Some drivers (pseudo-terminals) do not have modem lines; that is no failure.
