@@ -86,6 +86,10 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
   m_link->onSent = [this](const QByteArray& bytes) { m_session->sent(bytes); };
   connect(m_link, &LinkServices::portLost, m_session, &SessionControl::linkClosed);
   setAcceptDrops(true);
+  connect(m_link, &LinkServices::portLost, this, &MainWindow::linkLost);
+  m_reopenTimer.setObjectName("tim_reopen");
+  m_reopenTimer.setInterval(500);
+  connect(&m_reopenTimer, &QTimer::timeout, this, &MainWindow::reopenStep);
 
   // The data folder comes first: the pages read their settings while they are created.
   QString path = GetSpecialFolderPath(CSIDL_PERSONAL) + QStringLiteral("/ORV_TC/");
@@ -149,6 +153,7 @@ MainWindow::~MainWindow() {
   // which C++ destroys before the base class deletes the children: stop the workers and delete
   // the pages here, while all of it is still alive.
   for (QTimer& t : tim_list) t.stop();
+  m_reopenTimer.stop();
   stopAllUploads();
   const QList<QWidget*> pages = std::exchange(m_pages, {});
   m_terminalPage = nullptr;
@@ -334,6 +339,7 @@ void MainWindow::LoadMainSet() {
   sSlider_mavlink->setOn(ini.readBool("MAVLINK", "Enable", false));
   m_session->setRecordingEnabled(ini.readBool("SESSION", "Record", true));
   m_session->setCapMiB(ini.readInteger("SESSION", "CapMB", SessionControl::kDefaultCapMiB));
+  sSlider_autoreopen->setOn(ini.readBool("COM_SET", "AutoReopen", true));
 }
 
 void MainWindow::SaveMainSet() {
@@ -348,6 +354,7 @@ void MainWindow::SaveMainSet() {
   const int rate = cbb_baud->currentText().trimmed().toInt(&isRate);
   ini.writeString("COM_SET", "COM_BaudRate",
                   isRate && rate > 0 ? std::to_string(rate) : std::string());
+  ini.writeBool("COM_SET", "AutoReopen", sSlider_autoreopen->isOn());
   for (int k = 0; k < 4; ++k)
     ini.writeInteger("TCP_SET", "IP_" + std::to_string(k + 1), rounded(nbe_tcp_ip[k]));
   ini.writeInteger("TCP_SET", "Port", rounded(nbe_tcp_port));
@@ -388,37 +395,6 @@ void MainWindow::ExtractResAndRUN(const QString& resType, const QString& resName
     if (QFileInfo::exists(target) && m_opener) m_opener(target, sParam);
   });
 }
-
-void MainWindow::btn_linkClick() {
-  const QString mode = rdg_linkmode->selectedText();
-  if (!Link_OK() && mode == QLatin1String("COM")) {
-    // Opening the port ends a replay: live bytes and recorded ones must not mix.
-    m_session->stopReplay();
-    m_link->Link_OK = ComOpen();
-    if (Link_OK())
-      m_session->linkOpened(comNameText().trimmed(), int(m_link->ComPort1->baudRate()));
-  } else if (Link_OK() && mode == QLatin1String("COM")) {
-    m_link->Link_OK = !ComClose();
-    m_session->linkClosed();
-  }
-  updateLinkControls();
-}
-
-void MainWindow::updateLinkControls() {
-  const bool open = Link_OK();
-  btn_link->setIcon(QIcon(sAlphaImageList_status.value(open ? 1 : 0)));
-  btn_link->setText(open ? QStringLiteral("断开连接") : QStringLiteral("打开连接"));
-  gpb_linkset->setEnabled(!open);
-  if (open) {
-    if (rdg_linkmode->selectedText() == QLatin1String("COM"))
-      RzLabel_linktype->setText("COM:" + cbb_comname->currentText() +
-                                "\rBAUD:" + cbb_baud->currentText());
-  } else {
-    RzLabel_linktype->setText(QStringLiteral("COM:#\rBAUD:#"));
-  }
-}
-
-void MainWindow::btn_comscanClick() { ComScan(); }
 
 void MainWindow::btn1Click() {
   ExtractResAndRUN("EXCEL", "ORV_XIEYI", "ORV_XIEYI.xlsx", true, QString());

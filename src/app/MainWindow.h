@@ -160,6 +160,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   OnOffSlider* sSlider_datasumcheck = nullptr;
   OnOffSlider* sSlider_mavlink = nullptr;
   OnOffSlider* sSlider_flycontrol = nullptr;
+  OnOffSlider* sSlider_autoreopen = nullptr;  // reopen a port that comes back after an unplug
   QToolButton* btn1 = nullptr;
   QToolButton* RzShapeButton_biglogo = nullptr;
   QWidget* RzStatusBar1 = nullptr;
@@ -191,6 +192,13 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   HelpPage* helpPage() const { return m_helpPage; }
   MavlinkPage* mavlinkPage() const { return m_mavlinkPage; }
   CameraPage* cameraPage() const { return m_cameraPage; }
+  /// Reads the port list afresh into the port box (its list opens, "扫描端口").
+  void refreshPortNames();
+  /// One look for a lost port that came back (the reopen timer's tick).
+  void reopenStep();
+  /// Replaces where the port list comes from (tests list pseudo-terminals).
+  void setPortLister(std::function<QStringList()> lister) { m_portLister = std::move(lister); }
+
   /// Another copy of the program is running: this one must end without showing itself.
   bool startFailed() const;
 
@@ -224,6 +232,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   QWidget* buildConfigPage();
   void loadImages();
   void updateLinkControls();
+  void linkLost();
   void applyStartOptions();
   void startWindowDressing();
   void createShadow();
@@ -253,6 +262,8 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   bool m_closing = false;
   QString m_banner;
   std::function<void(const QString&, const QString&)> m_opener;
+  std::function<QStringList()> m_portLister = orv::systemPortNames;
+  QTimer m_reopenTimer;
   std::function<SplashWindow*(QWidget*)> m_splashFactory;
   std::function<bool()> m_shadowCheck;
   QPointer<SplashWindow> m_splash;

@@ -22,6 +22,7 @@
 #include "NumericEdit.h"
 #include "OnOffSlider.h"
 #include "PageControl.h"
+#include "PortNameBox.h"
 #include "RadioGroup.h"
 #include "SessionControl.h"
 #include "StatusLabel.h"
@@ -348,16 +349,13 @@ QWidget* MainWindow::buildConfigPage() {
 
   auto* serial = new QGroupBox(QStringLiteral("串口设置"), gpb_linkset);
   auto* sg = new QGridLayout(serial);
-  cbb_comname = new QComboBox(serial);
+  auto* portNames = new PortNameBox(serial);
+  portNames->beforePopup = [this] { refreshPortNames(); };
+  cbb_comname = portNames;
   cbb_comname->setObjectName("cbb_comname");
   cbb_comname->setEditable(true);
   cbb_comname->setInsertPolicy(QComboBox::NoInsert);
-#ifdef Q_OS_WIN
-  for (int i = 1; i <= 50; ++i) cbb_comname->addItem(QStringLiteral("COM%1").arg(i));
-#else
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-    cbb_comname->addItem(info.systemLocation());
-#endif
+  refreshPortNames();
   cbb_comname->setEditText(QStringLiteral("COM1"));
   cbb_comname->setMinimumWidth(160);
   cbb_baud = new QComboBox(serial);
@@ -409,12 +407,13 @@ QWidget* MainWindow::buildConfigPage() {
   sSlider_datasumcheck = slider("sSlider_datasumcheck", QStringLiteral("数据校验"), true, 0);
   sSlider_mavlink = slider("sSlider_mavlink", QStringLiteral("MavLink"), true, 1);
   sSlider_flycontrol = slider("sSlider_flycontrol", QStringLiteral("飞行控制"), false, 2);
+  sSlider_autoreopen = slider("sSlider_autoreopen", QStringLiteral("自动重连"), true, 3);
   connect(sSlider_datasumcheck, &OnOffSlider::toggled, this,
           [this](bool on) { m_parser.setSumCheck(on); });
   btn1 = makeButton("btn1", QStringLiteral("通信协议"), "protocol", host);
   btn1->setIconSize(QSize(28, 28));
   connect(btn1, &QToolButton::clicked, this, &MainWindow::btn1Click);
-  hg->addWidget(btn1, 0, 3, 2, 1);
+  hg->addWidget(btn1, 0, 4, 2, 1);
   left->addWidget(host);
   left->addWidget(m_session->buildSettingsGroup(page));
   left->addStretch(1);

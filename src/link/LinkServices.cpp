@@ -6,14 +6,21 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -63,24 +70,48 @@ LinkServices::LinkServices(LinkHost* h, QObject* parent) : QObject(parent), host
   ComPort1->setObjectName("ComPort1");
   connect(ComPort1, &QSerialPort::errorOccurred, this,
           [this](QSerialPort::SerialPortError e) { onPortError(static_cast<int>(e)); });
+  // Whoever closes the port, the writer lets go of it first.
+  connect(ComPort1, &QSerialPort::aboutToClose, this, &LinkServices::stopTx);
+  m_txRetry = new QTimer(this);
+  m_txRetry->setSingleShot(true);
+  m_txRetry->setTimerType(Qt::PreciseTimer);
+  connect(m_txRetry, &QTimer::timeout, this, [this] {
+    if (!pumpTx()) lose(QStringLiteral("写入出错"), QStringLiteral("发送失败,请检查串口!!"));
+  });
+#ifndef Q_OS_UNIX
+  connect(ComPort1, &QSerialPort::bytesWritten, this, [this] {
+    if (!m_tx.empty() && !pumpTx())
+      lose(QStringLiteral("写入出错"), QStringLiteral("发送失败,请检查串口!!"));
+  });
+#endif
 }
 
 LinkServices::~LinkServices() {
+  m_dropped = 0;
+  stopTx();
   if (g_services == this) g_services = nullptr;
 }
 
 void LinkServices::onPortError(int error) {
   // A vanished device (USB unplugged, peer hung up) shows as a resource error, or as a read
   // error that repeats on every notification: close at once so that nothing spins, and say so.
-  // The link flag is left to the user's button.
+  // (This program writes around the port object on Unix, so a full transmit queue never
+  // shows up here as a resource error.)
   if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
       !ComPort1->isOpen())
     return;
   const QString reason = error == QSerialPort::ResourceError ? QStringLiteral("设备已移除")
                                                              : QStringLiteral("读取出错");
-  const QString name = ComPort1->portName();
-  ComPort1->close();
-  AddLog(QStringLiteral("串口%1已断开（%2），请检查连接后重新打开。").arg(name, reason));
+  lose(reason, QStringLiteral("串口%1已断开（%2），请检查连接后重新打开。")
+                   .arg(ComPort1->portName(), reason));
+}
+
+void LinkServices::lose(const QString& reason, const QString& logLine) {
+  if (!ComPort1->isOpen()) return;
+  lostPort = m_openPort;
+  lostBaud = m_openBaud;
+  closePort();
+  AddLog(logLine);
   emit portLost(reason);
 }
 
@@ -89,6 +120,161 @@ bool LinkServices::refuseForReplay() {
   if (!m_replayRefusalLogged.exchange(true))
     AddLog(QStringLiteral("正在回放会话：不向串口发送数据"));
   return true;
+}
+
+bool LinkServices::openPort(const QString& name, int baud, QString* failure) {
+  QSerialPort* port = ComPort1;
+  // No size limit on the read buffer: the driver's queue must never overflow while the
+  // program is busy, the pump empties it every step.
+  port->setReadBufferSize(0);
+  port->setPortName(name);
+  port->setBaudRate(baud);
+  port->setDataBits(QSerialPort::Data8);
+  port->setParity(QSerialPort::NoParity);
+  port->setStopBits(QSerialPort::OneStop);
+  port->setFlowControl(QSerialPort::NoFlowControl);
+  if (!port->open(QIODevice::ReadWrite)) {
+    if (failure) *failure = portOpenFailureLine(name, port->error(), port->errorString());
+    return false;
+  }
+  // Some drivers (pseudo-terminals) do not have modem lines; that is no failure.
+  port->setDataTerminalReady(false);
+  port->setRequestToSend(false);
+  port->clearError();
+  // Drop what the driver already holds.
+  port->clear(QSerialPort::Input);
+  port->readAll();
+  const QString path =
+#ifdef Q_OS_WIN
+      name;
+#else
+      name.startsWith('/') ? name : QStringLiteral("/dev/") + name;
+#endif
+  m_openPort = orv::PortIdentity::of(path, QSerialPortInfo::availablePorts());
+  m_openBaud = baud;
+  lostPort = {};
+  lostBaud = 0;
+  return true;
+}
+
+void LinkServices::closePort() {
+  stopTx();
+  if (ComPort1->isOpen()) ComPort1->close();
+}
+
+qint64 LinkServices::queuedBytes() const {
+  qint64 n = 0;
+  for (const Outgoing& o : m_tx) n += o.bytes.size() - o.done;
+  return n;
+}
+
+qint64 LinkServices::driverRoom() const {
+  // Keep no more than about 100 ms of line time in the driver, so that what waits stays here,
+  // where stale stick frames can still be dropped (a 4 KB driver queue is 4 s at 9600 baud).
+  const qint64 limit = std::max<qint64>(256, ComPort1->baudRate() / 10 / 10);
+#ifdef Q_OS_UNIX
+#ifdef TIOCOUTQ
+  int waiting = 0;
+  if (::ioctl(ComPort1->handle(), TIOCOUTQ, &waiting) == 0) return limit - waiting;
+#endif
+  return limit;
+#else
+  return limit - ComPort1->bytesToWrite();
+#endif
+}
+
+bool LinkServices::send(const QByteArray& bytes, SendKind kind) {
+  if (!ComPort1->isOpen()) return false;
+  if (bytes.isEmpty()) return true;
+  if (kind == SendKind::Stick && !m_tx.empty()) {
+    // The newest stick frames matter; the oldest that have not started go.
+    int waiting = 0;
+    for (const Outgoing& o : m_tx)
+      if (o.kind == SendKind::Stick && o.done == 0) ++waiting;
+    for (auto it = m_tx.begin(); it != m_tx.end() && waiting >= kMaxQueuedStickFrames;) {
+      if (it->kind == SendKind::Stick && it->done == 0) {
+        it = m_tx.erase(it);
+        --waiting;
+        ++m_dropped;
+      } else {
+        ++it;
+      }
+    }
+  }
+  m_tx.push_back({bytes, 0, kind});
+  if (m_tx.size() > 1) return true;  // the writer is waiting for the driver already
+  return pumpTx();
+}
+
+bool LinkServices::pumpTx() {
+  if (!ComPort1->isOpen()) return false;
+  while (!m_tx.empty()) {
+    Outgoing& o = m_tx.front();
+    const qint64 room = driverRoom();
+    if (room <= 0) {
+      armTx(false);
+      return true;
+    }
+    const qint64 chunk = std::min<qint64>(room, o.bytes.size() - o.done);
+#ifdef Q_OS_UNIX
+    const ssize_t n =
+        ::write(ComPort1->handle(), o.bytes.constData() + o.done, static_cast<size_t>(chunk));
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      armTx(true);  // the driver's queue is full: wait until it takes more
+      return true;
+    }
+    if (n <= 0) return false;  // the device failed
+#else
+    const qint64 n = ComPort1->write(o.bytes.constData() + o.done, chunk);
+    if (n < 0) return false;
+#endif
+    // What the driver took is what went out (a session records it as sent now).
+    if (onSent) onSent(n == o.bytes.size() ? o.bytes : o.bytes.mid(o.done, n));
+    o.done += n;
+    TX_BYTES += n;
+    if (o.done == o.bytes.size()) m_tx.pop_front();
+  }
+  if (m_txNotifier) m_txNotifier->setEnabled(false);
+  reportDrops();
+  return true;
+}
+
+void LinkServices::armTx(bool waitForDriver) {
+#ifdef Q_OS_UNIX
+  if (waitForDriver) {
+    if (!m_txNotifier) {
+      m_txNotifier = new QSocketNotifier(ComPort1->handle(), QSocketNotifier::Write, this);
+      connect(m_txNotifier, &QSocketNotifier::activated, this, [this] {
+        m_txNotifier->setEnabled(false);
+        if (!pumpTx()) lose(QStringLiteral("写入出错"), QStringLiteral("发送失败,请检查串口!!"));
+      });
+    }
+    m_txNotifier->setEnabled(true);
+    return;
+  }
+#else
+  Q_UNUSED(waitForDriver);
+#endif
+  // The driver holds enough for now: look again shortly.
+  if (!m_txRetry->isActive()) m_txRetry->start(10);
+}
+
+void LinkServices::stopTx() {
+  if (m_txNotifier) {
+    // May run inside the notifier's own signal (a write failed): let it go later.
+    m_txNotifier->setEnabled(false);
+    m_txNotifier->deleteLater();
+    m_txNotifier = nullptr;
+  }
+  if (m_txRetry) m_txRetry->stop();
+  m_tx.clear();
+  reportDrops();
+}
+
+void LinkServices::reportDrops() {
+  if (m_dropped == 0) return;
+  const int n = std::exchange(m_dropped, 0);
+  AddLog(QStringLiteral("发送队列拥堵：丢弃了%1个过时的摇杆帧").arg(n));
 }
 
 QString portOpenFailureLine(const QString& portName, int error, const QString& systemReason) {
@@ -158,64 +344,34 @@ bool ComOpen() {
         QStringLiteral("“%1”不是有效的整数波特率。").arg(g_services->host->baudText()));
     return false;
   }
-  // No size limit on the read buffer: the driver's queue must never overflow while the
-  // program is busy, the pump empties it every step.
-  port->setReadBufferSize(0);
-  port->setPortName(g_services->host->comNameText().trimmed());
-  port->setBaudRate(baud);
-  port->setDataBits(QSerialPort::Data8);
-  port->setParity(QSerialPort::NoParity);
-  port->setStopBits(QSerialPort::OneStop);
-  port->setFlowControl(QSerialPort::NoFlowControl);
-  if (!port->open(QIODevice::ReadWrite)) {
-    AddLog(portOpenFailureLine(g_services->host->comNameText().trimmed(), port->error(),
-                               port->errorString()));
+  QString failure;
+  if (!g_services->openPort(g_services->host->comNameText().trimmed(), baud, &failure)) {
+    AddLog(failure);
     return false;
   }
-  // Some drivers (pseudo-terminals) do not have modem lines; that is no failure.
-  port->setDataTerminalReady(false);
-  port->setRequestToSend(false);
-  port->clearError();
-  // Drop what the driver already holds.
-  port->clear(QSerialPort::Input);
-  port->readAll();
   return true;
 }
 
 bool ComClose() {
-  if (g_services && g_services->ComPort1->isOpen()) g_services->ComPort1->close();
+  if (g_services) g_services->closePort();
   return true;
 }
 
-bool ComSend(const QByteArray& bytes) {
+bool ComSend(const QByteArray& bytes, SendKind kind) {
   if (!g_services) return false;
-  if (!onServicesThread()) return runOnGuiThread([bytes] { return ComSend(bytes); });
-  QSerialPort* port = g_services->ComPort1;
-  if (!port->isOpen()) return false;
-  port->clearError();
-  const qint64 n = port->write(bytes);
-  bool ok = n == bytes.size();
-  if (ok) {
-    port->flush();  // hand it to the driver now; errors show up right here
-    const auto err = port->error();
-    ok = err != QSerialPort::WriteError && err != QSerialPort::ResourceError &&
-         err != QSerialPort::NotOpenError;
-  }
-  if (!ok) {
-    ComClose();
-    AddLog(QStringLiteral("发送失败,请检查串口!!"));
-    return false;
-  }
-  g_services->TX_BYTES += bytes.size();
-  if (g_services->onSent) g_services->onSent(bytes);
-  return true;
+  if (!onServicesThread()) return runOnGuiThread([bytes, kind] { return ComSend(bytes, kind); });
+  if (!g_services->ComPort1->isOpen()) return false;
+  // A full transmit queue only makes the bytes wait; a failing device closes the link.
+  if (g_services->send(bytes, kind)) return true;
+  g_services->lose(QStringLiteral("写入出错"), QStringLiteral("发送失败,请检查串口!!"));
+  return false;
 }
 
-bool LinkSend(const QByteArray& bytes) {
+bool LinkSend(const QByteArray& bytes, SendKind kind) {
   if (!g_services || cancelled()) return false;
   if (g_services->refuseForReplay()) return false;
   if (!g_services->Link_OK || g_services->Link_Model != T_Link_Model::COM) return false;
-  return ComSend(bytes);
+  return ComSend(bytes, kind);
 }
 
 QByteArray HexTextToBytes(const QByteArray& ansiText) {

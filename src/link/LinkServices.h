@@ -4,14 +4,22 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
 #include "HexText.h"
+#include "PortList.h"
 
 class QSerialPort;
+class QSocketNotifier;
+class QTimer;
 
 enum class T_Link_Model { COM, TCP, UDP };
+
+/// What a send carries. Stick frames go stale: while the line is congested the oldest waiting
+/// ones are dropped. Everything else waits for its turn, however long.
+enum class SendKind { Data, Stick };
 
 /// What the shared services need from the main window: the port-name and baud boxes and the
 /// log panel. The main window implements it and registers itself with setLinkHost().
@@ -36,7 +44,7 @@ class LinkServices : public QObject {
   ~LinkServices() override;
 
   QSerialPort* ComPort1 = nullptr;
-  std::atomic<int64_t> TX_BYTES{0};
+  std::atomic<int64_t> TX_BYTES{0};  // bytes handed to the driver
   std::atomic<bool> Link_OK{false};
   T_Link_Model Link_Model = T_Link_Model::COM;
   LinkHost* host = nullptr;
@@ -52,14 +60,52 @@ class LinkServices : public QObject {
   /// True (and logs one line per replay) when a send must be refused because of a replay.
   bool refuseForReplay();
 
+  /// Opens the port with the given name and rate (8N1, no flow control) and drops what the
+  /// driver already holds. On failure the port stays closed and *failure says why.
+  bool openPort(const QString& name, int baud, QString* failure);
+  /// Closes the port; bytes still waiting to go out are dropped.
+  void closePort();
+  /// Queues the bytes behind those still waiting and hands the driver what it takes now.
+  /// False, with the port closed and the loss reported, when the device failed.
+  bool send(const QByteArray& bytes, SendKind kind);
+  /// The open port failed: remember it for a reopen, close it, log the line, tell the window.
+  void lose(const QString& reason, const QString& logLine);
+  /// Bytes accepted by send() that the driver has not taken yet.
+  qint64 queuedBytes() const;
+  /// Stick frames dropped since the line last drained.
+  int droppedStickFrames() const { return m_dropped; }
+  /// The port that was open when it was lost, and its rate; empty once the link opens again.
+  orv::PortIdentity lostPort;
+  int lostBaud = 0;
+
+  /// Most waiting stick frames kept; older ones are dropped when a newer one arrives.
+  static constexpr int kMaxQueuedStickFrames = 2;
+
  signals:
-  /// The port vanished while open (USB unplugged) and was closed.
+  /// The port vanished or failed while open and was closed (the log says so already).
   void portLost(const QString& reason);
 
  private:
+  struct Outgoing {
+    QByteArray bytes;
+    qsizetype done = 0;  // bytes of it already written
+    SendKind kind = SendKind::Data;
+  };
   void onPortError(int error);
   std::atomic<bool> m_replaying{false};
   std::atomic<bool> m_replayRefusalLogged{false};
+  bool pumpTx();
+  void armTx(bool waitForDriver);
+  void stopTx();
+  void reportDrops();
+  qint64 driverRoom() const;
+
+  std::deque<Outgoing> m_tx;
+  QSocketNotifier* m_txNotifier = nullptr;
+  QTimer* m_txRetry = nullptr;
+  int m_dropped = 0;
+  orv::PortIdentity m_openPort;
+  int m_openBaud = 0;
 };
 
 /// Registers the services the free functions act on (the main window does this at creation).
@@ -80,8 +126,8 @@ QString GetSpecialFolderPath(int csidl);
 void ComScan();
 bool ComOpen();
 bool ComClose();
-bool ComSend(const QByteArray& bytes);
-bool LinkSend(const QByteArray& bytes);
+bool ComSend(const QByteArray& bytes, SendKind kind = SendKind::Data);
+bool LinkSend(const QByteArray& bytes, SendKind kind = SendKind::Data);
 bool SendHexText(const QByteArray& ansiText, bool hex);
 QByteArray HexTextToBytes(const QByteArray& ansiText);
 void AddLog(const QString& text);

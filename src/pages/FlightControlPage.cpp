@@ -258,5 +258,5 @@ orv::RcChannels FlightControlPage::channels() const {
 void FlightControlPage::SendRcData() {
   // The boot loader must see nothing but the upgrade while one runs.
   if (holdForUpgrade(QStringLiteral("遥控数据"))) return;
-  LinkSend(toQByteArray(orv::buildRcDataFrame(channels())));
+  LinkSend(toQByteArray(orv::buildRcDataFrame(channels())), SendKind::Stick);
 }

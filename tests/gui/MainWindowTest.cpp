@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, ClosingWritesMainSetWithTheCurrentValues) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()),
             "[LINK]\r\nMode=1\r\n\r\n"
-            "[COM_SET]\r\nCOM_Name=COM3\r\nCOM_Baud=2\r\nCOM_BaudRate=9600\r\n\r\n"
+            "[COM_SET]\r\nCOM_Name=COM3\r\nCOM_Baud=2\r\nCOM_BaudRate=9600\r\nAutoReopen=1\r\n\r\n"
             "[TCP_SET]\r\nIP_1=2\r\nIP_2=4\r\nIP_3=255\r\nIP_4=255\r\nPort=8080\r\n\r\n"
             "[UDP_SET]\r\nIP_1=255\r\nIP_2=255\r\nIP_3=255\r\nIP_4=10\r\nPort=0\r\n\r\n"
             "[Data_Check]\r\nEnable=0\r\n\r\n"

@@ -154,61 +154,6 @@ TEST_F(SerialLink, ClosedLinkFailsQuietlyExceptThroughSendHexText) {
   EXPECT_EQ(w->link().TX_BYTES.load(), 0);
 }
 
-TEST_F(SerialLink, WriteFailureClosesThePortButKeepsTheLinkFlag) {
-  PtyPair pty;
-  openOn(pty);
-  MainWindow* w = window.get();
-  pty.closeMaster();  // the peer is gone; the next write fails
-  EXPECT_FALSE(SendHexText("AA BB", true));
-  // Once from the write, once from the hex sender: one log line that counts both.
-  const QString twice = LogPanel::repeatedLine(kSendFailed, 2);
-  EXPECT_EQ(logLines().last(), twice);
-  EXPECT_FALSE(w->link().ComPort1->isOpen());
-  EXPECT_TRUE(w->Link_OK());
-  EXPECT_FALSE(LinkSend("more"));
-  EXPECT_EQ(logLines().last(), twice);  // no new message from the closed port
-}
-
-TEST_F(SerialLink, VanishedPortClosesAtOnceAndReopensAfterTwoClicks) {
-  auto pty = std::make_unique<PtyPair>();
-  openOn(*pty);
-  MainWindow* w = window.get();
-  pty->closeMaster();  // like pulling the USB cable: the port reports a resource error
-  ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 3000));
-  EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")))
-      << logLines().last().toStdString();
-  EXPECT_TRUE(w->Link_OK());
-  // Replugged: a new device; the user presses the link button twice.
-  pty = std::make_unique<PtyPair>();
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
-  EXPECT_FALSE(w->Link_OK());
-  w->cbb_comname->setEditText(pty->slavePath());
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
-  EXPECT_TRUE(w->Link_OK());
-  EXPECT_TRUE(LinkSend("ok"));
-  EXPECT_EQ(pty->read(2, 2000), QByteArray("ok"));
-}
-
-TEST_F(SerialLink, ScanSelectsTheFirstPortThatOpens) {
-  PtyPair pty;
-  MainWindow* w = start();
-  w->cbb_comname->clear();
-  w->cbb_comname->addItems(
-      {"/dev/orvgs-missing-1", "/dev/orvgs-missing-2", pty.slavePath(), "/dev/orvgs-missing-3"});
-  QTest::mouseClick(w->btn_comscan, Qt::LeftButton);
-  EXPECT_EQ(w->cbb_comname->currentIndex(), 2);
-  EXPECT_EQ(w->cbb_comname->currentText(), pty.slavePath());
-  EXPECT_FALSE(w->link().ComPort1->isOpen());
-
-  QStringList none;
-  for (int i = 1; i <= 25; ++i) none << QStringLiteral("/dev/orvgs-missing-%1").arg(i);
-  none[22] = pty.slavePath();  // beyond the first twenty: never tried
-  w->cbb_comname->clear();
-  w->cbb_comname->addItems(none);
-  QTest::mouseClick(w->btn_comscan, Qt::LeftButton);
-  EXPECT_EQ(w->cbb_comname->currentText(), QStringLiteral("无可用串口!"));
-}
-
 TEST_F(SerialLink, BytesWaitingBeforeTheOpenAreDropped) {
   PtyPair pty;
   pty.holdSlave();

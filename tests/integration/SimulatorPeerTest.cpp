@@ -121,7 +121,9 @@ TEST_F(SimulatorPeer, UnpluggedSimulatorClosesThePort) {
   connectTo({"--unplug-after", "2"});
   ASSERT_TRUE(waitUntil([&] { return !w->link().ComPort1->isOpen(); }, 20000));
   EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")));
-  EXPECT_TRUE(w->Link_OK());  // the user closes the link with the button
+  // The link shows closed at once, so one click opens it again.
+  EXPECT_FALSE(w->Link_OK());
+  EXPECT_EQ(w->btn_link->text(), QStringLiteral("打开连接"));
 }
 
 TEST_F(SimulatorPeer, InstrumentPageFollowsTheCraftAndItsCaptionsCalibrate) {
