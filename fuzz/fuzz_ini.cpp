@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Answers first = ask(ini, names);
 
   // Written out unchanged and read again: the same answers. Writing drops what reading
-  // ignores (blank lines, keys outside any section, a second byte-order mark), so from the
-  // second time on the text itself stays the same.
+  // ignores (blank lines, byte-order marks at the start of a line), so from the second time
+  // on the text itself stays the same.
   const std::string saved = ini.text();
   const orv::IniFile reread = orv::IniFile::fromText("WAVESET.INI", saved);
   REQUIRE(ask(reread, names) == first);

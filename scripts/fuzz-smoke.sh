@@ -60,14 +60,6 @@ for target in "${targets[@]}"; do
     limit=(-runs="$FUZZ_RUNS")
     echo "== $target: $FUZZ_RUNS executions"
   else
-    # The settings-file reader's round-trip check still fails on malformed files (a byte-order
-    # mark after the first line, NUL bytes, a CR inside a line): values read back differ after
-    # one save. Until that is mended it runs only by hand (FUZZ_RUNS=... or the binary itself),
-    # not in the smoke run that gates every change.
-    if [ "$target" = fuzz_ini ]; then
-      echo "== $target: left out of the smoke run (known round-trip finding, run it by hand)"
-      continue
-    fi
     budget="$seconds"
     # The MAVLink decoder is small: a few seconds cover it and keep the smoke run short; the
     # file readers get a third of the parser's time (their long runs happen outside CI).

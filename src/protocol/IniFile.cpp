@@ -28,11 +28,30 @@ bool sameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Blanks around names: spaces, tabs and stray UTF-8 marks (the mark is read as nothing at the
+// start of a line, so it must count as nothing next to a name as well).
 std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
+  static const std::string kMark = "\xEF\xBB\xBF";
+  size_t b = 0, e = s.size();
+  for (;;) {
+    if (b < e && (s[b] == ' ' || s[b] == '\t')) {
+      ++b;
+    } else if (e - b >= 3 && s.compare(b, 3, kMark) == 0) {
+      b += 3;
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) {
+      --e;
+    } else if (e - b >= 3 && s.compare(e - 3, 3, kMark) == 0) {
+      e -= 3;
+    } else {
+      break;
+    }
+  }
+  return s.substr(b, e - b);
 }
 
 // A value that spans lines cannot stand raw in a line-based file: its second line would be read
@@ -107,11 +126,12 @@ void IniFile::parse(const std::string& text) {
   m_loaded = true;
   std::string line;
   Section* current = nullptr;
-  bool first = true;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // UTF-8 mark
-    first = false;
+    // A UTF-8 mark belongs at the start of the file, but editors that join files leave them at
+    // the start of later lines too, sometimes twice: read them all as nothing, so that a line
+    // reads the same wherever writing puts it.
+    while (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     std::string t = trim(line);
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
       current = &sectionFor(t.substr(1, t.size() - 2));

@@ -52,14 +52,18 @@ bool writeWaveSettings(const std::string& path, const WaveSettings& s, bool with
   return ini.save(error);
 }
 
+// Colours are stored as the signed 32-bit numbers they are read as: a file that holds a
+// negative one gets the same number back, not an unsigned one that no longer reads.
+static long long asStored(uint32_t colour) { return static_cast<int32_t>(colour); }
+
 void putWaveSettings(IniFile& ini, const WaveSettings& s, bool withDrawTime) {
   for (int k = 0; k < kCurveCount; ++k) {
     const std::string sec = curveSection(k);
     ini.writeBool(sec, "Visable", s.visible[k]);
-    ini.writeInteger(sec, "color", s.color[k]);
+    ini.writeInteger(sec, "color", asStored(s.color[k]));
     ini.writeFloat(sec, "Zoom", s.zoom[k]);
   }
-  ini.writeInteger(kMain, "backwall_color", s.backwall);
+  ini.writeInteger(kMain, "backwall_color", asStored(s.backwall));
   ini.writeBool(kMain, "DrawAllPoints", s.drawAllPoints);
   ini.writeInteger(kMain, "WAVE_PAGENUM", s.pagenum);
   ini.writeInteger(kMain, "LINE_WITH", s.lineWidth);

@@ -156,6 +156,31 @@ TEST_F(IniFileTest, ValuesWithLineBreaksReadBackWholeAndDoNotBreakTheFile) {
   EXPECT_TRUE(again.readBool("接收设置", "RX", false));  // the text "RX=0" became no key
 }
 
+TEST_F(IniFileTest, StrayByteOrderMarksReadTheSameAfterASave) {
+  // Files joined by editors carry UTF-8 marks at the start of later lines, sometimes twice,
+  // or next to a name. Each reads as nothing, before and after a save.
+  const std::string bom = "\xEF\xBB\xBF";
+  struct {
+    const char* what;
+    std::string text;
+    const char* section;  // where key k=1 stands
+  } cases[] = {
+      {"doubled at the start", bom + bom + "[A]\nk=1\n", "A"},
+      {"on a later section line", "; c\n" + bom + "[A]\nk=1\n", "A"},
+      {"before a key", "[A]\n" + bom + "k=1\n", "A"},
+      {"around a key", "[A]\n  " + bom + " " + bom + " k " + bom + "=1\n", "A"},
+      {"after blanks before a section", "[A]\nx=0\n  " + bom + "[B]\nk=1\n", "B"},
+  };
+  for (const auto& c : cases) {
+    const orv::IniFile first = orv::IniFile::fromText("a.ini", c.text);
+    const std::string section = c.section;
+    EXPECT_EQ(first.readInteger(section, "k", 0), 1) << c.what;
+    const orv::IniFile again = orv::IniFile::fromText("a.ini", first.text());
+    EXPECT_EQ(again.readInteger(section, "k", 0), 1) << c.what;
+    EXPECT_EQ(again.text(), first.text()) << c.what;
+  }
+}
+
 TEST_F(IniFileTest, QuotedValuesWrittenByHandKeepUnknownEscapes) {
   write(path("hand.ini"), "[A]\nx=\"C:\\temp\\x\"\ny=\"a\\\"\nz=\"\n");
   orv::IniFile ini(path("hand.ini"));

@@ -105,6 +105,19 @@ TEST_F(WaveSettingsTest, RoundTripAndLoadRules) {
   EXPECT_EQ(250, b.drawTime);
 }
 
+TEST_F(WaveSettingsTest, ColoursAboveTheSignedRangeSurviveASecondSave) {
+  // A hand-edited file may hold a negative colour; it is read as the same 32 bits, and saving
+  // must not turn it into a number that no longer reads (the default would come back).
+  put("[波形设置]\r\nbackwall_color=-500134\r\n[波形设置4]\r\ncolor=-1\r\n");
+  const WaveSettings first = readWaveSettings(file);
+  ASSERT_EQ(first.backwall, static_cast<uint32_t>(-500134));
+  ASSERT_EQ(first.color[4], 0xFFFFFFFFu);
+  ASSERT_TRUE(writeWaveSettings(file, first, true));
+  const WaveSettings second = readWaveSettings(file);
+  EXPECT_EQ(second.backwall, first.backwall);
+  EXPECT_EQ(second.color[4], first.color[4]);
+}
+
 TEST_F(WaveSettingsTest, PartialFileKeepsDefaultsForWhatIsMissing) {
   put("[波形设置3]\r\nVisable=1\r\n[波形设置]\r\nWAVE_PAGENUM=800\r\nZoom=9\r\n");
   WaveSettings b = readWaveSettings(file);
