@@ -172,6 +172,23 @@ void BM_ShowAll_DrawAllPoints(benchmark::State& state, Signal signal) {
   state.counters["points"] = double(chart.store().totalPoints());
 }
 
+// The same with nothing to take from the frame before: the plot changes width every frame
+// (as when the window is resized), so every column is reduced from the summaries again.
+void BM_ShowAll_DrawAllPointsNoReuse(benchmark::State& state, Signal signal) {
+  WaveChart& chart = bigChart(signal);
+  chart.setBottomAutomatic(true);
+  for (int k = 0; k < WaveChart::kCurves; ++k) chart.setCurveDrawAllPoints(k, true);
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  int frame = 0;
+  for (auto _ : state) {
+    appendOneEach(chart);
+    QPainter p(&img);
+    chart.paintChart(p, img.rect().adjusted(0, 0, -(++frame % 2), 0));
+  }
+  for (int k = 0; k < WaveChart::kCurves; ++k) chart.setCurveDrawAllPoints(k, false);
+  state.counters["points"] = double(chart.store().totalPoints());
+}
+
 void BM_ShowAll_NaivePolyline(benchmark::State& state, Signal signal) {
   WaveChart& chart = bigChart(signal);
   QImage img(kWidth, kHeight, QImage::Format_RGB32);
@@ -188,6 +205,9 @@ BENCHMARK_CAPTURE(BM_ShowAll_WarmFrame, Dense, Signal::Dense)
 BENCHMARK_CAPTURE(BM_ShowAll_DrawAllPoints, Dense, Signal::Dense)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_DrawAllPointsNoReuse, Dense, Signal::Dense)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_ShowAll_NaivePolyline, Dense, Signal::Dense)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
@@ -199,6 +219,9 @@ BENCHMARK_CAPTURE(BM_ShowAll_WarmFrame, Sensor, Signal::Sensor)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_ShowAll_DrawAllPoints, Sensor, Signal::Sensor)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_ShowAll_DrawAllPointsNoReuse, Sensor, Signal::Sensor)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_ShowAll_NaivePolyline, Sensor, Signal::Sensor)

@@ -98,6 +98,7 @@ void SampleStore::appendPoint(int curve, double x, double y) {
   c.y.push_back(fy);
   for (size_t i = n; i > pos; --i) c.y[i] = c.y[i - 1];
   c.y[pos] = fy;
+  c.rewrittenAt = c.revision;
   rebuildFrom(c, pos);
 }
 
@@ -159,7 +160,7 @@ void SampleStore::clearCurve(int curve) {
   c.y.clear();
   for (auto& l : c.levels) l.clear();
   c.levelCount = 0;
-  ++c.revision;
+  c.rewrittenAt = ++c.revision;
   m_full = false;  // the next block asks the budget again
 }
 
@@ -170,6 +171,7 @@ void SampleStore::swap(SampleStore& other) {
     std::swap(a, b);
     // Both curves now hold points that their old revision did not describe.
     a.revision = b.revision = std::max(a.revision, b.revision) + 1;
+    a.rewrittenAt = b.rewrittenAt = a.revision;
   }
   m_full = other.m_full = false;
 }
@@ -327,7 +329,8 @@ MinMax SampleStore::rangeMinMax(const Curve& c, size_t begin, size_t end) {
 }
 
 void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
-                              std::vector<ColumnSpan>* out, bool snap) const {
+                              std::vector<ColumnSpan>* out, bool snap,
+                              const std::vector<ColumnSpan>* reuse, size_t heldBefore) const {
   out->assign(columns > 0 ? columns : 0, ColumnSpan{});
   if (columns <= 0) return;
   const Curve& c = m_curves[curve];
@@ -379,6 +382,7 @@ void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
   }
   size_t b = first;
   size_t exactBegin = first;  // the column's begin before snapping
+  size_t old = 0;             // where the walk through `reuse` stands
   for (int col = 0; col < columns; ++col) {
     ColumnSpan& s = (*out)[col];
     size_t e = s.end;
@@ -395,6 +399,18 @@ void SampleStore::columnSpans(int curve, double x0, double x1, int columns,
     }
     s.begin = b;
     s.end = e;
+    if (reuse && e > b && e <= heldBefore) {
+      // The earlier spans are in order too: walk them alongside.
+      while (old < reuse->size() && (*reuse)[old].begin < b) ++old;
+      if (old < reuse->size() && (*reuse)[old].begin == b && (*reuse)[old].end == e) {
+        const ColumnSpan& o = (*reuse)[old];
+        s.range = o.range;
+        s.first = o.first;
+        s.last = o.last;
+        b = e;
+        continue;
+      }
+    }
     if (e > b) {
       s.range = e - b == 1 ? MinMax{c.y[b], c.y[b]} : rangeMinMax(c, b, e);
       s.first = c.y[b];

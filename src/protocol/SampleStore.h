@@ -154,6 +154,10 @@ class SampleStore : public PointSink {
   /// Changes whenever the curve's points change (append, clear, swap) and never comes back to
   /// an earlier value, so anything derived from the points can be kept while it stands.
   uint64_t revision(int curve) const { return m_curves[curve].revision; }
+  /// The revision at which points the curve already held last changed (a clear, a swap, a
+  /// point inserted out of order); appends leave it. While it is not above a revision seen
+  /// earlier, every point held then is still the same.
+  uint64_t rewrittenAt(int curve) const { return m_curves[curve].rewrittenAt; }
   size_t totalPoints() const;
   double x(int curve, size_t i) const { return m_curves[curve].x[i]; }
   float y(int curve, size_t i) const { return m_curves[curve].y[i]; }
@@ -175,8 +179,15 @@ class SampleStore : public PointSink {
   /// block (at most an eighth of the smaller column away) so that the extremes come from
   /// summaries alone: a drawing then reads a few cache lines a column instead of the points at
   /// every boundary. A boundary beside a sparser column stays exact.
+  ///
+  /// `reuse` may hold the spans of an earlier call on the same curve, of which every point
+  /// before `heldBefore` is still the same (see rewrittenAt): a column with the same points
+  /// as one of them takes its extremes from there instead of reading the summaries (`reuse`
+  /// must not be `out`). In a
+  /// window that grows by a few points a frame most snapped columns stay the same.
   void columnSpans(int curve, double x0, double x1, int columns, std::vector<ColumnSpan>* out,
-                   bool snap = false) const;
+                   bool snap = false, const std::vector<ColumnSpan>* reuse = nullptr,
+                   size_t heldBefore = 0) const;
 
   /// Heap bytes held for points and summaries.
   size_t memoryBytes() const;
@@ -188,6 +199,7 @@ class SampleStore : public PointSink {
     BlockColumn<MinMax, 10> levels[kMaxLevels];
     int levelCount = 0;
     uint64_t revision = 0;
+    uint64_t rewrittenAt = 0;
   };
   static constexpr size_t span(int level) { return size_t(1) << (kFanShift * (level + 1)); }
   static void summarise(Curve& c, size_t i, float y);

@@ -200,9 +200,10 @@ class WaveChart : public QWidget {
   // A curve's pixel columns, kept until its points, the x window or the plot width change.
   struct ColumnCache {
     uint64_t revision = 0;
+    size_t size = 0;  // the curve's points when the spans were made
     double x0 = 0, x1 = 0;
     int columns = -1;
-    std::vector<orv::ColumnSpan> spans;
+    std::vector<orv::ColumnSpan> spans, previous;
   };
   ColumnCache m_columns[kCurves];
   quint64 m_reductions = 0;

@@ -326,7 +326,13 @@ const std::vector<orv::ColumnSpan>& WaveChart::columnsOf(const Layout& l, int k)
   const int w = l.plot.width();
   const uint64_t revision = m_store.revision(k);
   if (c.columns != w || c.revision != revision || c.x0 != l.x0 || c.x1 != l.x1) {
-    m_store.columnSpans(k, l.x0, l.x1, w, &c.spans, true);
+    // Live data only adds points at the end: columns that keep their points keep their
+    // extremes, so a window that follows the data reads the summaries for a few columns only.
+    const bool appendsOnly = c.columns == w && m_store.rewrittenAt(k) <= c.revision;
+    c.previous.swap(c.spans);
+    m_store.columnSpans(k, l.x0, l.x1, w, &c.spans, true, appendsOnly ? &c.previous : nullptr,
+                        c.size);
+    c.size = m_store.size(k);
     c.revision = revision;
     c.x0 = l.x0;
     c.x1 = l.x1;

@@ -176,6 +176,42 @@ TEST_F(SampleStoreRandom, SnappedColumnsStayWithinAnEighthOfAColumn) {
   expectSnappedColumnsClose(store, ref, 3, "random gaps");
 }
 
+TEST_F(SampleStoreRandom, ColumnsTakenFromAnEarlierReductionMatchAFreshOne) {
+  // A window that follows live data: each step appends a few points (with spikes, so the
+  // last columns' extremes change) and reduces again, taking what it can from the last step.
+  std::mt19937 rng(7);
+  std::vector<ColumnSpan> previous, reused, fresh;
+  size_t heldBefore = 0;
+  for (int step = 0; step < 60; ++step) {
+    const double x0 = ref.x.front(), x1 = ref.x.back();
+    const int columns = step < 40 ? 1200 : 997;  // a resized chart starts over
+    store.columnSpans(3, x0, x1, columns, &reused, true,
+                      step == 0 || step == 40 ? nullptr : &previous, heldBefore);
+    store.columnSpans(3, x0, x1, columns, &fresh, true);
+    ASSERT_EQ(fresh.size(), reused.size());
+    for (size_t col = 0; col < fresh.size(); ++col) {
+      const std::string what = "step " + std::to_string(step) + ", column " + std::to_string(col);
+      ASSERT_EQ(fresh[col].begin, reused[col].begin) << what;
+      ASSERT_EQ(fresh[col].end, reused[col].end) << what;
+      expectSame(fresh[col].range, reused[col].range, what);
+      if (!fresh[col].empty()) {
+        EXPECT_EQ(fresh[col].first, reused[col].first) << what;
+        EXPECT_EQ(fresh[col].last, reused[col].last) << what;
+      }
+    }
+    previous.swap(reused);
+    heldBefore = store.size(3);
+    const int more = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < more; ++i) {
+      const double x = ref.x.back() + (rng() % 3) * 0.5;
+      const float y = rng() % 5 == 0 ? 1e6f * ((rng() % 2) ? 1 : -1) : ref.y.back() + 0.25f;
+      store.appendPoint(3, x, y);
+      ref.x.push_back(x);
+      ref.y.push_back(y);
+    }
+  }
+}
+
 TEST(SampleStore, SnappingLeavesASparseStretchBesideADenseOneExact) {
   // A dense half (300 points a column at 1200 columns) then a sparse one (two or three): the
   // window's average density alone would snap the sparse boundaries onto blocks of 16 points.
@@ -361,10 +397,20 @@ TEST(SampleStore, RevisionMovesOnEveryChangeOfACurveOnly) {
     EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), r)) << what;
     seen.push_back(r);
   };
+  // Points already held change only where rewrittenAt says so; appends leave it.
+  auto rewritten = [&](bool expected, const char* what) {
+    EXPECT_EQ(expected, store.rewrittenAt(2) == store.revision(2)) << what;
+    EXPECT_LE(store.rewrittenAt(2), store.revision(2)) << what;
+  };
   store.appendPoint(2, 1, 1);
   changed("append");
+  rewritten(false, "append");
   store.appendPoint(2, 0.5, 1);
   changed("insert");
+  rewritten(true, "insert");
+  store.appendPoint(2, 2, 1);
+  changed("append after insert");
+  rewritten(false, "append after insert");
   const uint64_t five = store.revision(5);
   std::vector<ColumnSpan> spans;
   store.columnSpans(2, 0, 2, 10, &spans, true);
@@ -374,6 +420,7 @@ TEST(SampleStore, RevisionMovesOnEveryChangeOfACurveOnly) {
   EXPECT_EQ(five, store.revision(5));
   store.clearCurve(2);
   changed("clearCurve");
+  rewritten(true, "clearCurve");
   store.appendPoint(2, 1, 1);  // the same points as once before, but a new revision
   changed("append after clear");
   store.clear();
@@ -385,6 +432,7 @@ TEST(SampleStore, RevisionMovesOnEveryChangeOfACurveOnly) {
   const size_t otherSize = other.size(2);
   store.swap(other);
   changed("swap");
+  rewritten(true, "swap");
   EXPECT_NE(otherBefore, other.revision(2));
   EXPECT_EQ(otherSize, store.size(2));
 }
