@@ -22,6 +22,7 @@
 #include "CsvRecorder.h"
 #include "LinkServices.h"
 #include "UiMessages.h"
+#include "XYWavePage.h"
 
 namespace {
 
@@ -74,20 +75,9 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   row2->addWidget(new QLabel(QStringLiteral("写入触发源"), gpb_save));
   cbb_writeevt = new QComboBox(gpb_save);
   cbb_writeevt->setObjectName("cbb_writeevt");
+  // The timer, then the same values the XY page plots, in the same order.
   QStringList items{"Timer"};
-  for (int i = 1; i <= 20; ++i) items << QStringLiteral("User_Data%1").arg(i);
-  items << "ACC-X"
-        << "ACC-Y"
-        << "ACC-Z"
-        << "GYR-X"
-        << "GYR-Y"
-        << "GYR-Z"
-        << "MAG-X"
-        << "MAG-Y"
-        << "MAG-Z"
-        << "Angle-ROL"
-        << "Angle-PIT"
-        << "Angle-YAW";
+  items << XYWavePage::valueNames();
   cbb_writeevt->addItems(items);
   cbb_writeevt->setCurrentIndex(0);
   row2->addWidget(cbb_writeevt);

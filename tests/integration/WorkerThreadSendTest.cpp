@@ -68,9 +68,11 @@ TEST_F(WorkerThreads, FramesArriveWholeAndLogLinesInOrder) {
   const QStringList log = logLines();
   for (int t = 0; t < kThreads; ++t) {
     int expected = 0;
-    for (const QString& line : log)
-      if (line.startsWith(QStringLiteral("w%1 ").arg(t)))
+    for (const QString& line : log) {
+      if (line.startsWith(QStringLiteral("w%1 ").arg(t))) {
         EXPECT_EQ(line, QStringLiteral("w%1 %2").arg(t).arg(expected++));
+      }
+    }
     EXPECT_EQ(expected, kFrames);
   }
 }
