@@ -1,7 +1,7 @@
 // The "飞控状态" page: one 50 ms refresh tick while the page is the active tab (goal < 2 ms)
-// and while another tab is (goal < 0.05 ms), and, where an OpenGL context can be made (run it
-// under X with LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software renderer), the 3-D scene's frame
-// time at 1200 × 740 while it draws continuously.
+// and while another tab is (goal < 0.05 ms), the tick with the painting it causes, and, where an
+// OpenGL context can be made (run it under X with LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software
+// renderer), the 3-D scene's frame time at 1200 × 740 while it draws continuously.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -53,6 +53,8 @@ void stir(orv::Telemetry& t, int i) {
 void tick(benchmark::State& state) {
   const bool visible = state.range(0) != 0;
   const bool frozenScene = state.range(0) == 2;
+  // 3: the tick and the painting it causes, both timed (what the program spends per tick).
+  const bool withPainting = state.range(0) == 3;
   FakeHost host;
   host.activeCaption = visible ? QStringLiteral("飞控状态") : QStringLiteral("数据波形");
   InstrumentPage page(host);
@@ -65,6 +67,10 @@ void tick(benchmark::State& state) {
   for (auto _ : state) {
     stir(host.state().tele, ++i);
     page.tim_uiTimer();
+    if (withPainting) {
+      QCoreApplication::processEvents();
+      continue;
+    }
     // Painting happens between ticks, as in the program; it is not part of the tick.
     state.PauseTiming();
     if (visible && i % 8 == 0) QCoreApplication::processEvents();
@@ -117,7 +123,7 @@ void frame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(tick)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(tick)->Arg(1)->Arg(2)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(frame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

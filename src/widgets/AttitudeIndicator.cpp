@@ -20,6 +20,8 @@ double wrap360(double a) {
 
 AttitudeIndicator::AttitudeIndicator(QWidget* parent) : QWidget(parent) {
   setAccessibleName(QStringLiteral("姿态航向"));
+  // Every paint covers the whole widget: nothing behind it needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setAttitude(0, 0, 0);
 }
 
@@ -46,10 +48,10 @@ void AttitudeIndicator::setSkyColour(const QColor& colour) {
 
 void AttitudeIndicator::paintEvent(QPaintEvent*) {
   const double s = std::min(width(), height());
-  if (s < 4) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), QColor(20, 20, 24));
+  if (s < 4) return;
+  p.setRenderHint(QPainter::Antialiasing);
   drawHorizon(p, s);
   drawRollScale(p, s);
   drawHeadingTape(p, s);

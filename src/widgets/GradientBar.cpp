@@ -8,11 +8,19 @@ GradientBar::GradientBar(QWidget* parent) : QProgressBar(parent) {
   setRange(0, 100);
   setValue(50);
   setTextVisible(true);
+  // Every paint covers the whole bar: nothing behind it needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void GradientBar::setPercent(int percent) {
   const int v = std::clamp(percent, 0, 100);
-  if (v != value()) setValue(v);
+  if (v == value()) return;
+  // QProgressBar paints at once, inside setValue, whenever its text changes: fourteen bars a
+  // tick would cost milliseconds. Take the value quietly and paint with the next event loop
+  // pass instead, like every other widget.
+  setUpdatesEnabled(false);
+  setValue(v);
+  setUpdatesEnabled(true);  // schedules the update
 }
 
 void GradientBar::setColours(const QColor& from, const QColor& to) {
