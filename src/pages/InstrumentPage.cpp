@@ -257,11 +257,14 @@ QGroupBox* InstrumentPage::buildSensorGroup() {
                        {"速度-Z", "nbe_speed_z", "0.00", &nbe_speed_z},
                        {"电压", "nbe_votage", "0", &nbe_votage},
                        {"电流", "nbe_current", "0", &nbe_current}};
+  // Four boxes and two caption columns share the group's fixed width: boxes a little
+  // narrower than elsewhere leave "气压高度" room to show whole.
+  constexpr int kBoxWidth = 42;
   int r = 0;
   for (const Row& row : left) {
     QLabel* l = plainLabel(g, QString::fromUtf8(row.caption));
     grid->addWidget(l, r, 0);
-    *row.box = numberBox(row.name, row.format, 46);
+    *row.box = numberBox(row.name, row.format, kBoxWidth);
     grid->addWidget(*row.box, r, 1);
     if (r == 0) RzLabel19 = l;
     if (r == 3) RzLabel22 = l;
@@ -271,7 +274,7 @@ QGroupBox* InstrumentPage::buildSensorGroup() {
   r = 0;
   for (const Row& row : right) {
     grid->addWidget(plainLabel(g, QString::fromUtf8(row.caption)), r, 2);
-    *row.box = numberBox(row.name, row.format, 46);
+    *row.box = numberBox(row.name, row.format, kBoxWidth);
     grid->addWidget(*row.box, r++, 3);
   }
   const struct {
