@@ -16,6 +16,9 @@ JoystickInput::JoystickInput(QObject* parent) : QObject(parent) {
   // The program decides itself when input counts (only while it is the active application);
   // SDL must not stop reading when it thinks the program is in the background.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // SDL would catch SIGINT and SIGTERM and turn them into quit events that nobody here reads:
+  // the program could then no longer be ended by kill, Ctrl+C or a logout.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   m_sdlReady = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
   // Nobody drains SDL's event queue: the joystick state is polled.
   if (m_sdlReady) SDL_JoystickEventState(SDL_IGNORE);

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <csignal>
 
 #include "FakeHost.h"
 #include "FlightControlPage.h"
@@ -71,6 +72,16 @@ class ControlPageTest : public ::testing::Test {
   FakeHost host;
   std::unique_ptr<FlightControlPage> page;
 };
+
+TEST_F(ControlPageTest, TerminationSignalsStayWithTheSystem) {
+  // SDL would turn SIGINT and SIGTERM into quit events that nobody reads: with the joystick
+  // started, kill, Ctrl+C or a logout would no longer end the program.
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    ASSERT_EQ(0, sigaction(sig, nullptr, &now));
+    EXPECT_EQ(SIG_DFL, now.sa_handler) << "signal " << sig;
+  }
+}
 
 TEST_F(ControlPageTest, WithoutSettingsFileSticksFollowTheirAxesAndAuxChannelsUseButton1) {
   const char* axes[] = {"Y", "X", "Z", "R", "X", "X", "X", "X", "X", "X"};
