@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -183,11 +184,22 @@ void SimRunner::hungUp(int64_t now) {
   m_outPos = 0;
 }
 
+size_t SimRunner::receiveRoom(int64_t now) const {
+  if (m_byteNs == 0) return SIZE_MAX;
+  // Like a UART with a small receive FIFO: bytes come off the line no faster than it carries
+  // them, and the rest waits in the sender's driver, where its output queue shows them.
+  const int64_t busyUntil = std::max(now, m_rxLineFree);
+  const int64_t room = (now + int64_t(kRxFifo) * m_byteNs - busyUntil) / m_byteNs;
+  return room > 0 ? size_t(room) : 0;
+}
+
 void SimRunner::readInput(int64_t now) {
   uint8_t buf[4096];
   std::vector<SimReply> replies;
   for (int round = 0; round < 16; ++round) {
-    const ssize_t got = m_port.read(buf, sizeof buf);
+    const size_t room = std::min(sizeof buf, receiveRoom(now));
+    if (room == 0) break;
+    const ssize_t got = m_port.read(buf, room);
     if (got < 0) {
       hungUp(now);
       break;
@@ -297,14 +309,24 @@ int SimRunner::run(const volatile sig_atomic_t* stop, const sigset_t* waitMask) 
     if (!m_arriving.empty()) wake = std::min(wake, m_arriving.front().first);
     if (m_txDue > 0) wake = std::min(wake, m_txDue);
     if (m_lineDown) wake = std::min(wake, m_retryAt);
-    const int64_t sleep = std::max(wake - now, minSleep);
 
-    pollfd pfd{m_port.fd(), POLLIN, 0};
+    // While the simulated line is busy, what the program sends waits in its driver; look
+    // again once the line has room (a hang-up still shows without asking for input).
+    const bool lineRoom = receiveRoom(now) > 0;
+    if (!lineRoom) wake = std::min(wake, m_rxLineFree - int64_t(kRxFifo - 1) * m_byteNs);
+    const int64_t sleep = std::max(wake - now, minSleep);
+    pollfd pfd{m_port.fd(), short(lineRoom ? POLLIN : 0), 0};
     if (m_outPos < m_out.size() && (m_byteNs == 0 || m_txDue == 0)) pfd.events |= POLLOUT;
     const bool watch = m_port.isOpen() && !m_lineDown;
     timespec ts{static_cast<time_t>(sleep / kSecond), static_cast<long>(sleep % kSecond)};
     const int ready = ppoll(watch ? &pfd : nullptr, watch ? 1 : 0, &ts, waitMask);
-    if (ready > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR))) readInput(nowNs());
+    if (ready > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (!lineRoom && (pfd.revents & (POLLHUP | POLLERR))) {
+        hungUp(nowNs());
+      } else {
+        readInput(nowNs());
+      }
+    }
     if (m_unplugNow) {
       log("unplugged");
       m_port.close();

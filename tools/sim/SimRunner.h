@@ -70,6 +70,11 @@ class SimRunner : public SimResponder::Listener {
   int64_t m_byteNs = 0;
   std::deque<std::pair<int64_t, Bytes>> m_arriving;  // by the time their last byte is in
   int64_t m_rxLineFree = 0;
+  /// Bytes the simulated receiver takes ahead of the line (a UART's receive FIFO).
+  static constexpr size_t kRxFifo = 64;
+  /// Bytes the receiver may read now without running ahead of the line; unlimited without
+  /// a line rate.
+  size_t receiveRoom(int64_t now) const;
   int64_t m_txLineFree = 0;
   int64_t m_txDue = 0;  // the head of the output may be written then (0: not yet timed)
   size_t m_txSlice = 0;
