@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -12,14 +11,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
-#include <QTime>
 #include <QTimer>
 #include <algorithm>
 
 #include "AnsiCodec.h"
 #include "CsvRecorder.h"
+#include "DatedFileName.h"
 #include "LinkServices.h"
 #include "UiMessages.h"
 #include "XYWavePage.h"
@@ -139,26 +137,15 @@ CsvRecordingPage::~CsvRecordingPage() {
 // ---- file names ----
 
 QString CsvRecordingPage::defaultFileName(const QString& shortDate, const QString& longTime) {
-  QString date = shortDate, time = longTime;
-  return QStringLiteral("DATA(") + date.replace('/', '.') + '-' + time.replace(':', '.') +
-         QStringLiteral(").csv");
+  return orv::datedFileName(QStringLiteral("DATA"), QStringLiteral("csv"), shortDate, longTime);
 }
 
 QString CsvRecordingPage::defaultFileName() {
-  const QLocale locale = QLocale::system();
-  // The long time form may carry a time zone, which a file name does not need.
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-  return defaultFileName(locale.toString(QDate::currentDate(), QLocale::ShortFormat),
-                         locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+  return orv::datedFileNameNow(QStringLiteral("DATA"), QStringLiteral("csv"));
 }
 
 QString CsvRecordingPage::withCsvExtension(const QString& path) {
-  const QFileInfo info(path);
-  const QString name = info.fileName();
-  const int dot = static_cast<int>(name.lastIndexOf('.'));
-  const QString base = dot > 0 ? name.left(dot) : name;
-  return path.left(path.size() - name.size()) + base + QStringLiteral(".csv");
+  return orv::withExtension(path, QStringLiteral("csv"));
 }
 
 QString CsvRecordingPage::freshDefaultPath() const {

@@ -1,25 +1,21 @@
 #include "WavePage.h"
 
 #include <QBoxLayout>
-#include <QDate>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTime>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "DatedFileName.h"
 #include "LinkServices.h"
 #include "NumberFormat.h"
 
@@ -262,27 +258,15 @@ void WavePage::btn_chart_setClick() {
 // ---- chart files ----
 
 QString WavePage::defaultChartFileName(const QString& shortDate, const QString& longTime) {
-  QString date = shortDate, time = longTime;
-  return QStringLiteral("WAVE(") + date.replace('/', '.') + '-' + time.replace(':', '.') +
-         QStringLiteral(").tee");
+  return orv::datedFileName(QStringLiteral("WAVE"), QStringLiteral("tee"), shortDate, longTime);
 }
 
 QString WavePage::defaultChartFileName() {
-  const QLocale locale = QLocale::system();
-  // The long time form here may carry a time zone, which a file name does not need.
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-  return defaultChartFileName(locale.toString(QDate::currentDate(), QLocale::ShortFormat),
-                              locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+  return orv::datedFileNameNow(QStringLiteral("WAVE"), QStringLiteral("tee"));
 }
 
 QString WavePage::withTeeExtension(const QString& path) {
-  const QFileInfo info(path);
-  const QString name = info.fileName();
-  const int dot = name.lastIndexOf('.');
-  const QString base = dot > 0 ? name.left(dot) : name;
-  const QString dir = path.left(path.size() - name.size());
-  return dir + base + QStringLiteral(".tee");
+  return orv::withExtension(path, QStringLiteral("tee"));
 }
 
 void WavePage::btn_chart_saveClick() {
