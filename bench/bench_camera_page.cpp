@@ -11,6 +11,7 @@
 
 #include "CameraPage.h"
 #include "FakeHost.h"
+#include "support/GuiBenchMain.h"
 
 namespace {
 
@@ -47,9 +48,5 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("ORVGS_CAM_PIPE_SUFFIX",
           "-bench" + QByteArray::number(QCoreApplication::applicationPid()));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runGuiBenchmarks(argc, argv);
 }

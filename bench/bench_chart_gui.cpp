@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "WaveChart.h"
+#include "support/GuiBenchMain.h"
 
 namespace {
 
@@ -331,10 +332,5 @@ BENCHMARK(BM_LiveFollowStep)
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runGuiBenchmarks(argc, argv);
 }

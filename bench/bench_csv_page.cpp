@@ -22,6 +22,7 @@
 
 #include "CsvRecordingPage.h"
 #include "FakeHost.h"
+#include "support/GuiBenchMain.h"
 
 namespace {
 
@@ -118,9 +119,5 @@ BENCHMARK(realTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runGuiBenchmarks(argc, argv);
 }

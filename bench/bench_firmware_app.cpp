@@ -27,6 +27,7 @@
 #include "MainWindow.h"
 #include "UiMessages.h"
 #include "UpgradeHold.h"
+#include "support/GuiBenchMain.h"
 
 namespace {
 
@@ -126,10 +127,5 @@ BENCHMARK(BM_FirmwareTransfer)
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runGuiBenchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 #include "FakeHost.h"
 #include "InstrumentPage.h"
 #include "InstrumentScene.h"
+#include "support/GuiBenchMain.h"
 
 namespace {
 
@@ -129,9 +130,5 @@ BENCHMARK(frame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runGuiBenchmarks(argc, argv);
 }

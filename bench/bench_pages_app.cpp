@@ -14,6 +14,7 @@
 
 #include "MainWindow.h"
 #include "PageControl.h"
+#include "support/GuiBenchMain.h"
 
 namespace {
 
@@ -88,9 +89,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("ORVGS_CAM_PIPE_SUFFIX",
           "-bench" + QByteArray::number(QCoreApplication::applicationPid()));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runGuiBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "PageControl.h"
 #include "SessionControl.h"
 #include "SessionFile.h"
+#include "support/GuiBenchMain.h"
 
 namespace {
 
@@ -79,9 +80,5 @@ BENCHMARK(replayTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runGuiBenchmarks(argc, argv);
 }

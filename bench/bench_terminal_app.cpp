@@ -42,6 +42,7 @@
 #include "MainWindow.h"
 #include "PageControl.h"
 #include "TerminalPage.h"
+#include "support/GuiBenchMain.h"
 
 namespace {
 
@@ -338,9 +339,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   signal(SIGPIPE, SIG_IGN);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runGuiBenchmarks(argc, argv);
 }
