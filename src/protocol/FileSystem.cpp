@@ -4,7 +4,11 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+#include <io.h>
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace orv {
@@ -34,6 +38,13 @@ bool replaceFile(const std::string& from, const std::string& to) {
 }
 
 bool removeFile(const std::string& utf8Path) { return DeleteFileW(widen(utf8Path).c_str()) != 0; }
+
+bool syncFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  return _commit(_fileno(file)) == 0;
+}
+
+bool syncFolderOf(const std::string&) { return true; }
 #else
 std::FILE* openFile(const std::string& utf8Path, const char* mode) {
   return std::fopen(utf8Path.c_str(), mode);
@@ -45,6 +56,24 @@ bool replaceFile(const std::string& from, const std::string& to) {
 }
 
 bool removeFile(const std::string& utf8Path) { return std::remove(utf8Path.c_str()) == 0; }
+
+bool syncFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  return ::fsync(fileno(file)) == 0;
+}
+
+bool syncFolderOf(const std::string& utf8Path) {
+  const size_t slash = utf8Path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : utf8Path.substr(0, slash == 0 ? 1 : slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return ok;
+}
 #endif
 
 }  // namespace orv

@@ -14,18 +14,12 @@
 namespace orv {
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x < 128 && y < 128) {
-      if (std::tolower(x) != std::tolower(y)) return false;
-    } else if (x != y) {
-      return false;
-    }
-  }
-  return true;
+// Names compare without regard to the case of ASCII letters: the folded form is the lookup key.
+std::string folded(const std::string& name) {
+  std::string f = name;
+  for (char& c : f)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return f;
 }
 
 // Blanks around names: spaces, tabs and stray UTF-8 marks (the mark is read as nothing at the
@@ -139,7 +133,11 @@ void IniFile::parse(const std::string& text) {
     }
     size_t eq = line.find('=');
     if (t.empty() || t[0] == ';' || eq == std::string::npos) {
-      if (!t.empty()) (current ? current->extra : m_preamble).push_back(line);
+      if (t.empty()) continue;
+      if (current)
+        current->entries.push_back({std::string(), line, true});
+      else
+        m_preamble.push_back(line);
       continue;
     }
     if (!current) {
@@ -148,37 +146,43 @@ void IniFile::parse(const std::string& text) {
       continue;
     }
     std::string key = trim(line.substr(0, eq));
-    std::string value = line.substr(eq + 1);
-    bool replaced = false;
-    for (Entry& e : current->entries) {
-      if (sameName(e.key, key)) {  // the first occurrence wins, as on reading
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) current->entries.push_back({key, value});
+    // The first occurrence of a key wins, as on reading.
+    if (current->index.emplace(folded(key), current->entries.size()).second)
+      current->entries.push_back({key, line.substr(eq + 1), false});
   }
 }
 
 void IniFile::clear() {
   m_preamble.clear();
   m_sections.clear();
+  m_sectionIndex.clear();
+}
+
+void IniFile::removeSection(const std::string& section) {
+  auto it = m_sectionIndex.find(folded(section));
+  if (it == m_sectionIndex.end()) return;
+  m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(it->second));
+  m_sectionIndex.clear();
+  for (size_t i = 0; i < m_sections.size(); ++i)
+    m_sectionIndex.emplace(folded(m_sections[i].name), i);
 }
 
 IniFile::Section& IniFile::sectionFor(const std::string& name) {
-  for (Section& s : m_sections)
-    if (sameName(s.name, name)) return s;
-  m_sections.push_back({name, {}, {}});
-  return m_sections.back();
+  auto [it, added] = m_sectionIndex.emplace(folded(name), m_sections.size());
+  if (added) m_sections.push_back({name, {}, {}});
+  return m_sections[it->second];
+}
+
+const IniFile::Section* IniFile::findSection(const std::string& name) const {
+  auto it = m_sectionIndex.find(folded(name));
+  return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
 }
 
 const IniFile::Entry* IniFile::find(const std::string& section, const std::string& key) const {
-  for (const Section& s : m_sections) {
-    if (!sameName(s.name, section)) continue;
-    for (const Entry& e : s.entries)
-      if (sameName(e.key, key)) return &e;
-  }
-  return nullptr;
+  const Section* s = findSection(section);
+  if (!s) return nullptr;
+  auto it = s->index.find(folded(key));
+  return it == s->index.end() ? nullptr : &s->entries[it->second];
 }
 
 bool IniFile::hasKey(const std::string& section, const std::string& key) const {
@@ -244,13 +248,11 @@ double IniFile::readFloat(const std::string& section, const std::string& key, do
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
   Section& s = sectionFor(section);
-  for (Entry& e : s.entries) {
-    if (sameName(e.key, key)) {
-      e.value = encodeValue(value);
-      return;
-    }
-  }
-  s.entries.push_back({key, encodeValue(value)});
+  auto [it, added] = s.index.emplace(folded(key), s.entries.size());
+  if (added)
+    s.entries.push_back({key, encodeValue(value), false});
+  else
+    s.entries[it->second].value = encodeValue(value);
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, long long value) {
@@ -270,8 +272,12 @@ std::string IniFile::text() const {
   for (const std::string& l : m_preamble) out << l << "\r\n";
   for (const Section& s : m_sections) {
     out << '[' << s.name << "]\r\n";
-    for (const std::string& l : s.extra) out << l << "\r\n";
-    for (const Entry& e : s.entries) out << e.key << '=' << e.value << "\r\n";
+    for (const Entry& e : s.entries) {
+      if (e.raw)
+        out << e.value << "\r\n";
+      else
+        out << e.key << '=' << e.value << "\r\n";
+    }
     out << "\r\n";
   }
   return out.str();
@@ -286,13 +292,18 @@ bool IniFile::save(std::string* error) const {
     return false;
   }
   bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = (std::fflush(f) == 0) && ok;
+  // The new content reaches the disk before its name replaces the old file, so that after a
+  // power cut the file holds the old settings or the new ones, never nothing.
+  ok = ok && syncFile(f);
   int saved = errno;
   ok = (std::fclose(f) == 0) && ok;
   if (ok && !replaceFile(tmp, m_path)) {
     saved = errno;
     ok = false;
   }
+  // The rename itself is made durable too; a folder that cannot be synced (some network
+  // filesystems) still holds the renamed file, so this does not fail the save.
+  if (ok) syncFolderOf(m_path);
   if (!ok) {
     removeFile(tmp);
     if (error) *error = std::strerror(saved);

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orv {
@@ -41,26 +42,33 @@ class IniFile {
   /// Forgets what was read, so that the next save holds exactly what is written from here on,
   /// in the order of writing.
   void clear();
+  /// Forgets one section (its keys and comment lines); every other section stays as it was
+  /// read. What is written into it next comes out at the end of the file, in the order of
+  /// writing.
+  void removeSection(const std::string& section);
 
  private:
   struct Entry {
     std::string key;
     std::string value;
+    bool raw = false;  // a comment or other line that is no key: value holds it as read
   };
   struct Section {
     std::string name;
-    std::vector<Entry> entries;
-    std::vector<std::string> extra;  // comment lines kept in place at the section's head
+    std::vector<Entry> entries;  // keys and the other lines between them, in file order
+    std::unordered_map<std::string, size_t> index;  // folded key name -> entry
   };
   IniFile() = default;
   void parse(const std::string& text);
   const Entry* find(const std::string& section, const std::string& key) const;
   Section& sectionFor(const std::string& name);
+  const Section* findSection(const std::string& name) const;
 
   std::string m_path;
   bool m_loaded = false;
   std::vector<std::string> m_preamble;
   std::vector<Section> m_sections;
+  std::unordered_map<std::string, size_t> m_sectionIndex;  // folded section name -> section
 };
 
 }  // namespace orv

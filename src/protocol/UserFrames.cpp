@@ -80,7 +80,10 @@ UserFrameConfig readUserFrameConfig(const IniFile& ini) {
 }
 
 void writeUserFrameConfig(IniFile& ini, const UserFrameConfig& c) {
-  ini.clear();
+  // The file is shared with the camera page: only the user-frame sections are rewritten (in
+  // the order below); every other section stays as it was read.
+  for (int k = 0; k < kUserFrameCount; ++k) ini.removeSection(frameSection(k));
+  for (int s = 0; s < kUserSlotCount; ++s) ini.removeSection(slotSection(s));
   for (int k = 0; k < kUserFrameCount; ++k) {
     const std::string sec = frameSection(k);
     ini.writeBool(sec, "使能", c.USER_FRAME_ENABLE[k]);

@@ -105,6 +105,31 @@ TEST_F(UserFramesPageTest, WorkedExampleThroughTheControls) {
   EXPECT_TRUE(again.userFrameEnabled(0));
 }
 
+TEST_F(UserFramesPageTest, SavingKeepsTheCameraSectionOfTheSharedFileByteForByte) {
+  // The camera page keeps its thresholds in the same file; what a save leaves on disk is what a
+  // program killed right after it leaves.
+  const QByteArray camera =
+      "[CAMSET]\r\nOBJ1-1-MIN=12\r\n; tuned at the bench\r\nOBJ2_BY=1\r\n\r\n";
+  {
+    QFile f(host.dataDir() + "RX2SET.INI");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(camera);
+  }
+  for (int round = 0; round < 2; ++round) {
+    page.ckb_framenable->setChecked(round == 0);
+    QTest::mouseClick(page.btn_set_save, Qt::LeftButton);
+    settle();
+    QFile f(host.dataDir() + "RX2SET.INI");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith(camera)) << text.left(200).toStdString();
+    EXPECT_EQ(text.count("[CAMSET]"), 1);
+    const orv::UserFrameConfig c =
+        orv::readUserFrameConfig(orv::IniFile((host.dataDir() + "RX2SET.INI").toStdString()));
+    EXPECT_EQ(c.USER_FRAME_ENABLE[0], round == 0);
+  }
+}
+
 TEST_F(UserFramesPageTest, ControlChangesTakeEffectOnlyOnTheSaveTick) {
   page.ckb_framenable->setChecked(true);
   EXPECT_FALSE(page.userFrameEnabled(0));

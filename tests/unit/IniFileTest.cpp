@@ -91,8 +91,9 @@ TEST_F(IniFileTest, UpdatesKeysInPlaceAndKeepsForeignContent) {
   ini.writeInteger("A", "w", 4);   // new key: end of its section
   ini.writeInteger("C", "v", 5);   // new section: end of the file
   ASSERT_TRUE(ini.save());
+  // A comment stays between the keys it stood between.
   EXPECT_EQ(read(p),
-            "; written by hand\r\n[A]\r\n; note\r\nx=1\r\ny=20\r\nw=4\r\n\r\n[B]\r\nz=3\r\n\r\n"
+            "; written by hand\r\n[A]\r\nx=1\r\n; note\r\ny=20\r\nw=4\r\n\r\n[B]\r\nz=3\r\n\r\n"
             "[C]\r\nv=5\r\n\r\n");
 }
 

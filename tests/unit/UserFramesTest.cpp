@@ -244,7 +244,9 @@ TEST_F(UserFrameSettings, WrittenInOrderAndReadBack) {
   orv::writeUserFrameConfig(ini, c);
   ASSERT_TRUE(ini.save());
   const std::string text = read();
-  std::string expected;
+  // A section of another page sharing the file stays whole; the frame sections follow it in
+  // their own order, without the stale key of the old file.
+  std::string expected = "[other]\r\nx=1\r\n";
   for (int k = 0; k < 10; ++k) {
     expected += "[帧设置" + std::to_string(k) + "]\r\n";
     expected += std::string("使能=") + (c.USER_FRAME_ENABLE[k] ? "1" : "0") + "\r\n";
