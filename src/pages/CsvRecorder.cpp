@@ -1,5 +1,9 @@
 #include "CsvRecorder.h"
 
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
 CsvRecorder::CsvRecorder(QObject* parent) : QObject(parent) {
   m_flushTimer.setInterval(kFlushIntervalMs);
   connect(&m_flushTimer, &QTimer::timeout, this, [this] {
@@ -20,7 +24,8 @@ bool CsvRecorder::start(const QString& path, QString* error) {
   m_pending.clear();
   m_lines = 0;
   m_file.setFileName(path);
-  if (m_file.exists() && !m_file.remove()) {
+  // An old recording is replaced by a new file; a device or a pipe is written to as it is.
+  if (QFileInfo(path).isFile() && !m_file.remove()) {
     *error = QStringLiteral("无法删除已有的文件“%1”：%2").arg(path, m_file.errorString());
     return false;
   }
@@ -38,22 +43,35 @@ void CsvRecorder::addLine(const QByteArray& line) {
   m_pending += line;
   m_pending += "\r\n";
   ++m_lines;
-  if (m_pending.size() >= kFlushBytes) {
-    QString error;
-    if (!flush(&error)) emit writeFailed(error);
-  }
 }
 
 bool CsvRecorder::flush(QString* error) {
   if (!isOpen() || m_pending.isEmpty()) return true;
+  const qint64 before = m_file.pos();
+  errno = 0;
   const qint64 n = m_file.write(m_pending);
   if (n != m_pending.size()) {
-    *error = QStringLiteral("写入文件“%1”失败：%2").arg(m_file.fileName(), m_file.errorString());
-    if (n > 0) m_pending.remove(0, n);
+    // A write that got part of the way leaves the file without an error of its own; the
+    // system's reason is in errno then.
+    const int saved = errno;
+    const QString reason = m_file.error() != QFileDevice::NoError || saved == 0
+                               ? m_file.errorString()
+                               : QString::fromLocal8Bit(std::strerror(saved));
+    *error = QStringLiteral("写入文件“%1”失败：%2").arg(m_file.fileName(), reason);
+    // Whatever got into the file of this piece is taken back, so no half row stays behind
+    // (a device that cannot be cut, such as a full pipe, keeps what it took).
+    if (n > 0 && m_file.resize(before)) m_file.seek(before);
+    m_pending.clear();
     return false;
   }
   m_pending.clear();
   return true;
+}
+
+void CsvRecorder::abandon() {
+  m_flushTimer.stop();
+  m_pending.clear();
+  m_file.close();
 }
 
 bool CsvRecorder::stop(QString* error) {

@@ -13,7 +13,6 @@ class CsvRecorder : public QObject {
   Q_OBJECT
  public:
   static constexpr int kFlushIntervalMs = 250;
-  static constexpr qsizetype kFlushBytes = 64 * 1024;
 
   explicit CsvRecorder(QObject* parent = nullptr);
   ~CsvRecorder() override;
@@ -22,17 +21,22 @@ class CsvRecorder : public QObject {
   bool start(const QString& path, QString* error);
   bool isOpen() const { return m_file.isOpen(); }
   QString path() const { return m_file.fileName(); }
-  /// Adds one line (without its line end).
+  /// Adds one line (without its line end). Never touches the file: the flush timer does, so
+  /// that a row taken on the receive path costs no file access there.
   void addLine(const QByteArray& line);
-  /// Hands what waits to the file. False with the reason (the recording should end then).
+  /// Hands what waits to the file. False with the reason (the recording should end then); a
+  /// write that got only part of the way is taken back, so the file ends on a whole line.
   bool flush(QString* error);
+  /// Closes the file after a failure without writing anything more.
+  void abandon();
   /// Writes what waits and the closing line end, and closes the file. False with the reason;
   /// the file is closed either way.
   bool stop(QString* error);
   qint64 linesAdded() const { return m_lines; }
 
  signals:
-  /// A background flush failed: the recording cannot go on.
+  /// A background flush failed: the recording cannot go on. Emitted from the flush timer only,
+  /// never from inside addLine().
   void writeFailed(const QString& error);
 
  private:

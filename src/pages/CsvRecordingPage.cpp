@@ -42,7 +42,16 @@ QString bannerLine() {
       ",■ 欢迎使用ORVEX地面站!!  官网:www.orvex.example  论坛:bbs.orvex.example ■,");
 }
 
-QString desktopPrefix() { return GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + '/'; }
+QString elapsedText(qint64 ms) {
+  const qint64 s = ms / 1000;
+  return s >= 3600 ? QStringLiteral("%1:%2:%3")
+                         .arg(s / 3600)
+                         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                         .arg(s % 60, 2, 10, QLatin1Char('0'))
+                   : QStringLiteral("%1:%2")
+                         .arg(s / 60, 2, 10, QLatin1Char('0'))
+                         .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
 
 }  // namespace
 
@@ -68,7 +77,10 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   btn_saveaddr->setObjectName("btn_saveaddr");
   btn_saveaddr->setFixedWidth(36);
   row1->addWidget(btn_saveaddr);
-  row1->addStretch(1);
+  row1->addSpacing(12);
+  lbl_status = new QLabel(gpb_save);
+  lbl_status->setObjectName("lbl_status");
+  row1->addWidget(lbl_status, 1);
   auto* row2 = new QHBoxLayout;
   row2->addWidget(new QLabel(QStringLiteral("写入触发源"), gpb_save));
   cbb_writeevt = new QComboBox(gpb_save);
@@ -126,7 +138,12 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   connect(btn_begin, &QPushButton::clicked, this, &CsvRecordingPage::btn_beginClick);
   connect(cbb_writeevt, &QComboBox::currentIndexChanged, this,
           &CsvRecordingPage::cbb_writeevtChange);
-  connect(m_recorder, &CsvRecorder::writeFailed, this, &CsvRecordingPage::failRecording);
+  // Queued: a failure is shown once the current event is done, never from inside it.
+  connect(m_recorder, &CsvRecorder::writeFailed, this, &CsvRecordingPage::failRecording,
+          Qt::QueuedConnection);
+  m_statusTimer = new QTimer(this);
+  m_statusTimer->setInterval(250);
+  connect(m_statusTimer, &QTimer::timeout, this, &CsvRecordingPage::showStatus);
   FormShow();
 }
 
@@ -148,9 +165,16 @@ QString CsvRecordingPage::withCsvExtension(const QString& path) {
   return orv::withExtension(path, QStringLiteral("csv"));
 }
 
+QString CsvRecordingPage::defaultFolder() const {
+  const QString desktop = GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY);
+  if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop + '/';
+  // No desktop folder (a server install, a user without one): the data folder always exists.
+  return m_host.state().PROGRAM_DATA_FILE;
+}
+
 QString CsvRecordingPage::freshDefaultPath() const {
   const QString name = defaultFileName();
-  const QString base = desktopPrefix() + name.left(name.size() - 4);
+  const QString base = defaultFolder() + name.left(name.size() - 4);
   QString path = base + QStringLiteral(".csv");
   // A stop within the same second as the start must not hand out the finished file's name.
   for (int n = 2; QFileInfo::exists(path) || path == m_recorder->path(); ++n)
@@ -159,7 +183,7 @@ QString CsvRecordingPage::freshDefaultPath() const {
 }
 
 void CsvRecordingPage::FormShow() {
-  m_autoPath = desktopPrefix() + defaultFileName();
+  m_autoPath = defaultFolder() + defaultFileName();
   edt_saveaddr->setText(m_autoPath);
 }
 
@@ -169,7 +193,7 @@ void CsvRecordingPage::setChosenPath(const QString& path) {
 
 void CsvRecordingPage::btn_saveaddrClick() {
   const QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("保存"), desktopPrefix() + defaultFileName(), QStringLiteral("*.csv"));
+      this, QStringLiteral("保存"), defaultFolder() + defaultFileName(), QStringLiteral("*.csv"));
   if (!path.isEmpty()) setChosenPath(path);
 }
 
@@ -213,7 +237,10 @@ void CsvRecordingPage::startRecording() {
   m_recorder->addLine(QByteArray::fromStdString(orv::csvHeaderLine(m_columns, m_timeColumn)));
   m_rows = 0;
   m_timerRows = 0;
+  m_skipped = 0;
   m_startMs = now();
+  m_statusTimer->start();
+  showStatus();
   m_host.state().CSV_WRITE_ENABLE = true;
   m_rate = cbb_writeevt->currentIndex() == 0 ? spe_writespeed->value() : 0;
   if (m_rate > 0) scheduleNextRow();
@@ -225,6 +252,13 @@ void CsvRecordingPage::stopRecording() {
   tim_save->stop();
   QString error;
   const bool ok = m_recorder->stop(&error);
+  leaveRecording();
+  if (!ok) showMessage(this, MessageKind::Error, error);
+}
+
+void CsvRecordingPage::leaveRecording() {
+  m_statusTimer->stop();
+  showStatus();
   btn_begin->setText(kStartCaption);
   gpb_data->setEnabled(true);
   cbb_writeevt->setEnabled(true);
@@ -234,12 +268,32 @@ void CsvRecordingPage::stopRecording() {
     m_autoPath = freshDefaultPath();
     edt_saveaddr->setText(m_autoPath);
   }
-  if (!ok) showMessage(this, MessageKind::Error, error);
 }
 
 void CsvRecordingPage::failRecording(const QString& error) {
-  stopRecording();
+  if (!recording()) return;
+  // The file is given up as it stands (whole rows only); trying to write its end again would
+  // only fail a second time with a less useful reason.
+  m_host.state().CSV_WRITE_ENABLE = false;
+  tim_save->stop();
+  m_recorder->abandon();
+  leaveRecording();
   showMessage(this, MessageKind::Error, error + QStringLiteral("\n记录已停止。"));
+}
+
+void CsvRecordingPage::showStatus() {
+  if (!lbl_status) return;
+  if (!recording() && m_rows == 0 && m_skipped == 0) {
+    lbl_status->clear();
+    return;
+  }
+  QString text =
+      QStringLiteral("%1 %2行，用时%3")
+          .arg(recording() ? QStringLiteral("● 记录中：已写入") : QStringLiteral("已写入"))
+          .arg(m_rows)
+          .arg(elapsedText(now() - m_startMs));
+  if (m_skipped > 0) text += QStringLiteral("，跳过%1行（程序停顿）").arg(m_skipped);
+  lbl_status->setText(text);
 }
 
 void CsvRecordingPage::FormClose(QObject*, int&) { stopRecording(); }
@@ -254,11 +308,11 @@ void CsvRecordingPage::scheduleNextRow() {
 void CsvRecordingPage::tim_saveTimer() {
   if (!recording() || m_rate <= 0) return;
   const qint64 due = orv::csvRowsDue(now() - m_startMs, m_rate);
-  // Rows missed while the program stood still are made up, but never more than a second's
-  // worth (after a suspended machine the recording simply goes on).
-  if (due - m_timerRows > m_rate) m_timerRows = due - m_rate;
-  while (m_timerRows < due && recording()) {
-    ++m_timerRows;
+  if (due > m_timerRows) {
+    // One row for this tick; deadlines the program missed while it stood still are counted,
+    // not written as copies of the same values.
+    m_skipped += due - m_timerRows - 1;
+    m_timerRows = due;
     WriteDataToCSV();
   }
   if (recording()) scheduleNextRow();

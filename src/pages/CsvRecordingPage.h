@@ -11,6 +11,7 @@ class CsvRecorder;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -48,6 +49,11 @@ class CsvRecordingPage : public QWidget {
   static QString defaultFileName();
   /// Replaces the millisecond clock of the recording (tests drive time themselves).
   void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+  /// Folder of the automatic file name: the desktop, or the data folder where there is none.
+  QString defaultFolder() const;
+  /// Rows written and timer deadlines skipped (the program stood still) in this recording.
+  qint64 rowsWritten() const { return m_rows; }
+  qint64 rowsSkipped() const { return m_skipped; }
 
   QGroupBox* gpb_save = nullptr;
   QLineEdit* edt_saveaddr = nullptr;
@@ -59,6 +65,8 @@ class CsvRecordingPage : public QWidget {
   QCheckBox* sCheckBox[orv::kCsvColumnCount] = {};
   /// Optional first column with the milliseconds since the start (off by default).
   QCheckBox* chk_timecolumn = nullptr;
+  /// What the running (or last) recording did: rows, time, skipped deadlines.
+  QLabel* lbl_status = nullptr;
   QTimer* tim_save = nullptr;
 
  signals:
@@ -70,6 +78,8 @@ class CsvRecordingPage : public QWidget {
   void stopRecording();
   void scheduleNextRow();
   void failRecording(const QString& error);
+  void leaveRecording();
+  void showStatus();
   QString freshDefaultPath() const;
   char decimalSeparator() const;
   qint64 now() const;
@@ -82,6 +92,8 @@ class CsvRecordingPage : public QWidget {
   char m_separator = '.';
   int m_rate = 0;  // rows per second of the running timer recording, 0 for event triggers
   qint64 m_timerRows = 0;
+  qint64 m_skipped = 0;
+  QTimer* m_statusTimer = nullptr;
   qint64 m_rows = 0;
   qint64 m_startMs = 0;
   QElapsedTimer m_elapsed;

@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "FilePath.h"
 #include "FrameView.h"
 #include "IniFile.h"
 #include "LinkServices.h"
@@ -170,7 +171,7 @@ UserFramesPage::UserFramesPage(PageHost& host, QWidget* parent) : QWidget(parent
 
   const QString point = QLocale().decimalPoint();
   m_decimalSeparator = point.size() == 1 && point.at(0).toLatin1() ? point.at(0).toLatin1() : '.';
-  m_edit = orv::readUserFrameConfig(orv::IniFile(settingsPath().toStdString()));
+  m_edit = orv::readUserFrameConfig(orv::IniFile(orv::filePath(settingsPath())));
   m_decoder.setConfig(m_edit);
   showFrame(0);
   showSlot(0);
@@ -221,11 +222,13 @@ void UserFramesPage::tmr_saveTimer() {
   showSlot(CUR_DATA_TAB);
   m_decoder.setConfig(m_edit);
 
-  orv::IniFile ini(settingsPath().toStdString());
+  orv::IniFile ini(orv::filePath(settingsPath()));
   orv::writeUserFrameConfig(ini, m_edit);
   std::string error;
-  if (!ini.save(&error))
+  if (!ini.save(&error)) {
     AddLog(QStringLiteral("设置文件RX2SET.INI保存失败：") + QString::fromStdString(error));
+    noteSaveFailure(m_host.state(), settingsPath(), QString::fromStdString(error));
+  }
 }
 
 void UserFramesPage::btn_rx2_helpClick() {
@@ -235,7 +238,7 @@ void UserFramesPage::btn_rx2_helpClick() {
 // ---- decoding ----
 
 void UserFramesPage::userValueStored(int slot) {
-  if (m_valueStored) m_valueStored(slot);
+  if (m_valueStored) m_storedSlots.push_back(slot);
 }
 
 void UserFramesPage::userFrame(const uint8_t* frame, size_t len) {
@@ -250,7 +253,11 @@ void UserFramesPage::userFrame(const uint8_t* frame, size_t len) {
   out.decimalSeparator = m_decimalSeparator;
   out.wave = m_wave;
   out.listener = this;
+  m_storedSlots.clear();
   m_decoder.decode(frame, len, out);
+  // A row triggered by one of these values sees every value of this frame, never half of it.
+  for (int slot : m_storedSlots) m_valueStored(slot);
+  m_storedSlots.clear();
   if (!m_frameText.empty()) st.RX2_TEXT.append(m_frameText.data(), qsizetype(m_frameText.size()));
   if (!m_dataText.empty()) st.DATASHOW_TEXT.append(m_dataText.data(), qsizetype(m_dataText.size()));
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AppendOnlyView.h"
 #include "PageHost.h"
@@ -78,6 +79,7 @@ class UserFramesPage : public QWidget, private orv::UserValueListener {
   orv::UserFrameDecoder m_decoder;
   orv::WaveFeed* m_wave = nullptr;
   std::function<void(int)> m_valueStored;
+  std::vector<int> m_storedSlots;       // slots the frame being decoded stored, told after it
   std::string m_frameText, m_dataText;  // scratch of one decoding
   char m_decimalSeparator = '.';
 };

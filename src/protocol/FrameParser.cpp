@@ -1,6 +1,7 @@
 #include "FrameParser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "Envelope.h"
@@ -80,6 +81,25 @@ FrameParser::FrameParser(Telemetry& telemetry, ParserHooks& hooks)
 
 void FrameParser::AnalyseFrames(const uint8_t* data, size_t n) {
   if (n == 0) return;
+  if (m_busy) {
+    // A hook ran something that fed the parser again (a nested event loop, say). Going on would
+    // scan a buffer the outer call is still walking; the bytes wait for the outer call instead.
+    ++m_reentries;
+    assert(!"FrameParser entered again from inside one of its hooks");
+    m_reentered.insert(m_reentered.end(), data, data + n);
+    return;
+  }
+  m_busy = true;
+  take(data, n);
+  while (!m_reentered.empty()) {
+    std::vector<uint8_t> later;
+    later.swap(m_reentered);
+    take(later.data(), later.size());
+  }
+  m_busy = false;
+}
+
+void FrameParser::take(const uint8_t* data, size_t n) {
   m_hooks.rawCapture(data, n);
   // Between calls the buffer holds at most one incomplete frame, so there is always room for
   // a large piece; a chunk of any size is taken in pieces and scanned piece by piece.
@@ -124,7 +144,9 @@ void FrameParser::scan() {
     i += len + kFrameOverhead;
     plotStep();
   }
-  if (i > 0) {
+  if (i >= FRAME_BUF_LEN) {
+    FRAME_BUF_LEN = 0;  // all taken, or a hook reset the parser under the scan
+  } else if (i > 0) {
     std::memmove(FRAME_BUF, FRAME_BUF + i, static_cast<size_t>(FRAME_BUF_LEN - i));
     FRAME_BUF_LEN -= i;
   }

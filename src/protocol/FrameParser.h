@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ManualResetEvent.h"
 #include "ParserHooks.h"
@@ -36,7 +37,11 @@ class FrameParser {
   void setBootLink(BootLinkState* boot) { m_boot = boot; }
 
   /// Feeds one chunk. A chunk larger than the buffer is taken in pieces, so no frame is lost.
+  /// Must not be called again from inside one of the hooks: that is a fault of the caller and
+  /// stops a debug build; a release build takes such bytes after the running call, in order.
   void AnalyseFrames(const uint8_t* data, size_t n);
+  /// Times the parser was entered again from inside a hook (zero in a sound program).
+  uint64_t reentries() const { return m_reentries; }
   /// Drops a partial frame and starts over as after creation (a replay jumped).
   void reset() {
     FRAME_BUF_LEN = 0;
@@ -48,6 +53,7 @@ class FrameParser {
   bool DATA_ERROR = true;
 
  private:
+  void take(const uint8_t* data, size_t n);
   void scan();
   void decode(uint8_t fn, const uint8_t* payload, int len);
   void plotStep() {
@@ -60,6 +66,9 @@ class FrameParser {
   AckChannel* m_ack = nullptr;
   BootLinkState* m_boot = nullptr;
   bool m_sumCheck = true;
+  bool m_busy = false;
+  std::vector<uint8_t> m_reentered;
+  uint64_t m_reentries = 0;
 };
 
 }  // namespace orv

@@ -21,6 +21,8 @@ struct WaveFeed {
   int32_t WAVE_XCNT = 0;
   int32_t WAVE_PEND_X[kCurveCount] = {};
   float WAVE_PEND_Y[kCurveCount] = {};
+  /// Whether curve k holds a sample not drawn yet (x may be 0: the first after a clear).
+  bool WAVE_PENDING[kCurveCount] = {};
   PointSink* sink = nullptr;
 
   WaveFeed() {
@@ -30,13 +32,15 @@ struct WaveFeed {
   void queue(int k, long double value) {
     WAVE_PEND_X[k] = WAVE_XCNT;
     WAVE_PEND_Y[k] = static_cast<float>(value * static_cast<long double>(WAVE_ZOOM[k]));
+    WAVE_PENDING[k] = true;
   }
-  /// The plot step: moves every pending sample with x > 0 onto its curve.
+  /// The plot step: moves every pending sample onto its curve.
   void drain() {
     for (int k = 0; k < kCurveCount; ++k) {
-      if (WAVE_PEND_X[k] > 0) {
+      if (WAVE_PENDING[k]) {
         if (sink) sink->appendPoint(k, WAVE_PEND_X[k], WAVE_PEND_Y[k]);
         WAVE_PEND_X[k] = 0;
+        WAVE_PENDING[k] = false;
       }
     }
   }

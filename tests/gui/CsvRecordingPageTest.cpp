@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -151,12 +153,18 @@ TEST_F(CsvRecordingPageTest, TimerRecordingWritesTheExactFile) {
   EXPECT_FALSE(page.tim_save->isActive());
   EXPECT_TRUE(page.gpb_data->isEnabled());
   EXPECT_TRUE(page.cbb_writeevt->isEnabled());
+  // The late tick took one row for rows 1 and 2: the missed deadline is counted, not written
+  // as a copy of the same values.
   EXPECT_EQ(readAll(path),
-            expectedFile("USER_DATA1,ACC_X,", {"3.5,-12,", "3.5,-12,", "0.100000001490116,-12,"}));
+            expectedFile("USER_DATA1,ACC_X,", {"3.5,-12,", "0.100000001490116,-12,"}));
+  EXPECT_EQ(page.rowsWritten(), 2);
+  EXPECT_EQ(page.rowsSkipped(), 1);
+  EXPECT_TRUE(page.lbl_status->text().contains(QStringLiteral("跳过1行")))
+      << page.lbl_status->text().toStdString();
   // Ticks after the stop take nothing.
   advance(1000);
   page.WriteDataToCSV();
-  EXPECT_EQ(readAll(path).count("\r\n"), 7);
+  EXPECT_EQ(readAll(path).count("\r\n"), 6);
 }
 
 TEST_F(CsvRecordingPageTest, TheFileHoldsTheAskedRate) {
@@ -173,17 +181,21 @@ TEST_F(CsvRecordingPageTest, TheFileHoldsTheAskedRate) {
     for (qint64 t = 0; t < c.after; ++t) advance(1);
     stop();
     EXPECT_EQ(readAll(path).count("\r\n") - 4, c.rows) << c.rate;
+    EXPECT_EQ(page.rowsSkipped(), 0) << c.rate;
     startWith("Timer", c.rate);
     advance(c.after);
     stop();
-    // At most one second of missed rows is made up.
-    EXPECT_EQ(readAll(path).count("\r\n") - 4, std::min(c.rows, c.rate)) << c.rate << " late";
+    // One late tick takes one row; the deadlines it missed are counted instead.
+    EXPECT_EQ(readAll(path).count("\r\n") - 4, std::min(c.rows, 1)) << c.rate << " late";
+    EXPECT_EQ(page.rowsSkipped(), std::max(c.rows - 1, 0)) << c.rate << " late";
   }
-  // A machine that stood still for a minute makes up at most one second of rows.
+  // A machine that stood still for a minute writes no minute of copies.
   startWith("Timer", 100);
   advance(60000);
+  advance(10);
   stop();
-  EXPECT_EQ(readAll(path).count("\r\n") - 4, 100);
+  EXPECT_EQ(readAll(path).count("\r\n") - 4, 2);
+  EXPECT_EQ(page.rowsSkipped(), 5999);
 }
 
 TEST_F(CsvRecordingPageTest, EventTriggersTakeRowsOnTheirFramesOnly) {
@@ -315,24 +327,46 @@ TEST_F(CsvRecordingPageTest, AFailedStartLeavesThePageIdleWithAMessage) {
   EXPECT_EQ(readAll(path), expectedFile("", {}));
 }
 
-TEST_F(CsvRecordingPageTest, AFailedWriteEndsTheRecordingWithAMessage) {
-  tick({"sCheckBox1"});
+TEST_F(CsvRecordingPageTest, AFailedWriteEndsTheRecordingWithOneMessageAndWholeRows) {
+  tick({"sCheckBox1", "sCheckBox_accx"});
   startWith("Angle-ROL");
-  // The file may grow no further than it is now.
+  // Let the head reach the file, then let the file grow by no more than 20 bytes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 0; }, 5000));
+  const qint64 head = QFileInfo(path).size();
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   sighandler_t oldSig = signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = old;
-  small.rlim_cur = 64;
+  small.rlim_cur = static_cast<rlim_t>(head + 20);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   for (int i = 0; i < 10; ++i) page.csvTrigger(orv::CsvTrigger::Status);
-  stop();
+  // Rows are only queued by the trigger: the failure comes from the flush, after the event.
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldSig);
+  EXPECT_EQ(page.btn_begin->text(), kStart);
   EXPECT_FALSE(host.state().CSV_WRITE_ENABLE);
   EXPECT_TRUE(page.gpb_data->isEnabled());
-  ASSERT_EQ(messages.size(), 1);
+  QTest::qWait(600);
+  ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
   EXPECT_TRUE(messages[0].contains("rec.csv")) << messages[0].toStdString();
+  EXPECT_FALSE(messages[0].contains("Unknown error")) << messages[0].toStdString();
+  // The piece that did not fit whole was taken back: the file ends after its head.
+  EXPECT_EQ(QFileInfo(path).size(), head);
+  EXPECT_TRUE(readAll(path).endsWith("\r\n"));
+}
+
+TEST_F(CsvRecordingPageTest, WithoutADesktopFolderTheAutomaticNameGoesToTheDataFolder) {
+  const QByteArray oldDesktop = qgetenv("ORVGS_DESKTOP");
+  qputenv("ORVGS_DESKTOP", (dir.path() + "/no-such-desktop").toLocal8Bit());
+  CsvRecordingPage page2(host);
+  EXPECT_TRUE(page2.edt_saveaddr->text().startsWith(host.dataDir() + "DATA("))
+      << page2.edt_saveaddr->text().toStdString();
+  QTest::mouseClick(page2.btn_begin, Qt::LeftButton);
+  EXPECT_TRUE(page2.recording()) << messages.join('\n').toStdString();
+  QTest::mouseClick(page2.btn_begin, Qt::LeftButton);
+  qputenv("ORVGS_DESKTOP", oldDesktop);
 }
 
 // Runs in a child process (see the next test): records at 200 rows per second and reports

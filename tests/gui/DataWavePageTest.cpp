@@ -84,30 +84,30 @@ class WavePageTest : public ::testing::Test {
   orv::FrameParser parser;
 };
 
-TEST_F(WavePageTest, FirstSampleAfterStartIsNotPlottedAndFramesInterleave) {
+TEST_F(WavePageTest, FirstSampleAfterStartIsPlottedAtZeroAndFramesInterleave) {
   wf().WAVE_ZOOM[9] = 2.0f;
-  feed(sensorFrame(100));  // X = 0: counted, never plotted
+  feed(sensorFrame(100));  // X = 0: counted and plotted there
   EXPECT_EQ(1, wf().WAVE_XCNT);
-  EXPECT_EQ(0u, store().totalPoints());
+  EXPECT_EQ(9u, store().totalPoints());
   for (int i = 0; i < 3; ++i) {
     feed(statusFrame(1234, 500));
     feed(sensorFrame(200 + i));
   }
   feed(powerFrame());  // feeds no curve and does not count
   EXPECT_EQ(7, wf().WAVE_XCNT);
-  EXPECT_EQ((std::vector<double>{2, 4, 6}), xs(store(), 0));
-  EXPECT_EQ((std::vector<double>{2, 4, 6}), xs(store(), 8));
+  EXPECT_EQ((std::vector<double>{0, 2, 4, 6}), xs(store(), 0));
+  EXPECT_EQ((std::vector<double>{0, 2, 4, 6}), xs(store(), 8));
   EXPECT_EQ((std::vector<double>{1, 3, 5}), xs(store(), 9));
   EXPECT_EQ((std::vector<double>{1, 3, 5}), xs(store(), 13));
   EXPECT_FLOAT_EQ(24.68f, store().y(9, 0));  // 12.34 × zoom 2
   EXPECT_FLOAT_EQ(5.0f, store().y(13, 0));   // ALT_PRS only
-  EXPECT_FLOAT_EQ(210.0f, store().y(8, 2));
+  EXPECT_FLOAT_EQ(210.0f, store().y(8, 3));
 
   feed(gpsFrame());
   feed(motoFrame());
   for (int k = 0; k < 20; ++k) {
-    const bool gps = k == 14 || k == 15, moto = k >= 16;
-    EXPECT_EQ(gps || moto ? 1u : 3u, store().size(k)) << k;
+    const bool sensor = k < 9, gps = k == 14 || k == 15, moto = k >= 16;
+    EXPECT_EQ(gps || moto ? 1u : sensor ? 4u : 3u, store().size(k)) << k;
   }
   EXPECT_EQ(7, store().x(14, 0));
   EXPECT_EQ(8, store().x(19, 0));
@@ -134,8 +134,8 @@ TEST_F(WavePageTest, ModeButtonCyclesCaptionsTitlesAndKeepsCurves) {
   wf().queue(0, 7.5);  // what a user frame's values do
   ++wf().WAVE_XCNT;
   wf().drain();
-  EXPECT_EQ((std::vector<double>{1, 2}), xs(store(), 0));
-  EXPECT_FLOAT_EQ(7.5f, store().y(0, 1));
+  EXPECT_EQ((std::vector<double>{0, 1, 2}), xs(store(), 0));
+  EXPECT_FLOAT_EQ(7.5f, store().y(0, 2));
 
   QTest::mouseClick(btn, Qt::LeftButton);
   EXPECT_EQ(QString("波形关闭"), btn->text());
@@ -145,7 +145,7 @@ TEST_F(WavePageTest, ModeButtonCyclesCaptionsTitlesAndKeepsCurves) {
   QTest::mouseClick(btn, Qt::LeftButton);
   EXPECT_EQ(QString("飞控波形"), btn->text());
   EXPECT_EQ(QString("ACC_X"), page.chart1->curve(0).title);
-  EXPECT_EQ(2u, store().size(0));
+  EXPECT_EQ(3u, store().size(0));
 }
 
 TEST_F(WavePageTest, FollowStepKeepsTheWindowOnTheNewestSample) {
@@ -332,9 +332,9 @@ TEST_F(WavePageTest, ClearEmptiesCurvesResetsCounterAndUndoesZoom) {
   EXPECT_EQ(1500, page.WAVE_PAGENUM);
   EXPECT_EQ(0, page.scr_wave_b->maximum());
   EXPECT_EQ(std::make_pair(0.0, 1500.0), window());
-  feed(sensorFrame(1));  // and samples start again at 0, which is not plotted
+  feed(sensorFrame(1));  // and samples start again at 0, which is plotted too
   feed(sensorFrame(1));
-  EXPECT_EQ((std::vector<double>{1}), xs(store(), 0));
+  EXPECT_EQ((std::vector<double>{0, 1}), xs(store(), 0));
 }
 
 TEST_F(WavePageTest, ChartNamesGetTheTeeExtension) {

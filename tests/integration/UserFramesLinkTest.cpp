@@ -125,12 +125,14 @@ TEST_F(UserFramesLink, BytesOnTheLineReachTheViewsTheValuesTheWavesAndTheSpreads
   EXPECT_EQ(t.USER_DATA[0], 32);
   EXPECT_EQ(t.USER_DATA[1], 300);
   EXPECT_EQ(t.USER_DATA[2], -0.5f);
-  // Three user frames, one point each on curves 1 … 3; the first came at x = 0 and is not drawn.
+  // Three user frames, one point each on curves 1 … 3, the first at x = 0.
   EXPECT_EQ(wave->waveFeed().WAVE_XCNT, 3);
   const orv::SampleStore& store = wave->chart1->store();
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(store.size(c), 2u) << c;
-  EXPECT_EQ(store.y(1, 0), 300.0f);
-  EXPECT_EQ(store.x(1, 1), 2.0);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(store.size(c), 3u) << c;
+  EXPECT_EQ(store.x(1, 0), 0.0);
+  EXPECT_EQ(store.y(1, 0), -2.0f);
+  EXPECT_EQ(store.y(1, 1), 300.0f);
+  EXPECT_EQ(store.x(1, 2), 2.0);
   // The two-dimensional page reads the same values.
   double v = 0;
   ASSERT_TRUE(XYWavePage::valueOf("User_Data2", t, &v));
@@ -142,8 +144,10 @@ TEST_F(UserFramesLink, BytesOnTheLineReachTheViewsTheValuesTheWavesAndTheSpreads
   const QList<QByteArray> lines = f.readAll().split('\n');
   ASSERT_EQ(lines.size(), 8);
   EXPECT_EQ(lines[2], "USER_DATA1,USER_DATA2,USER_DATA3,\r");
-  EXPECT_EQ(lines[3], "18,0,0,\r");
-  EXPECT_EQ(lines[4], "32,-2,1.5,\r");
+  // A row triggered by the first value holds the whole frame it came in, never half of the
+  // previous one.
+  EXPECT_EQ(lines[3], "18,-2,1.5,\r");
+  EXPECT_EQ(lines[4], "32,300,-0.5,\r");
   EXPECT_EQ(lines[5], "32,300,-0.5,\r");
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 int main(int argc, char** argv) {
@@ -10,8 +11,10 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   if (qEnvironmentVariableIsEmpty("ORVGS_DOCUMENTS"))
     qputenv("ORVGS_DOCUMENTS", (home.path() + "/Documents").toLocal8Bit());
-  if (qEnvironmentVariableIsEmpty("ORVGS_DESKTOP"))
+  if (qEnvironmentVariableIsEmpty("ORVGS_DESKTOP")) {
+    QDir().mkpath(home.path() + "/Desktop");  // a user's desktop folder exists
     qputenv("ORVGS_DESKTOP", (home.path() + "/Desktop").toLocal8Bit());
+  }
   // Camera pipes of this test process only: parallel tests and running programs keep apart.
   if (qEnvironmentVariableIsEmpty("ORVGS_CAM_PIPE_SUFFIX"))
     qputenv("ORVGS_CAM_PIPE_SUFFIX",

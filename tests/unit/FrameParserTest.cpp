@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -597,29 +598,34 @@ TEST(WaveFeed, FramesOfDifferentKindsTakeConsecutiveX) {
   EXPECT_EQ(rig.wave.WAVE_XCNT, 9);  // POWER feeds no curve and leaves the counter
 }
 
-TEST(WaveFeed, SensorAndMotorCurvesAndTheUndrawnFirstSample) {
+TEST(WaveFeed, SensorAndMotorCurvesAndTheFirstSampleAfterAClear) {
   Rig rig;
   PointRecorder sink;
   rig.wave.sink = &sink;
-  // The counter was just reset: the sensor samples sit at x = 0 and are never drawn.
+  // The counter was just reset: the sensor samples sit at x = 0 and are drawn there too.
   rig.feed(
       cat({hex(kSenser), hex("AA AA 06 10 FF FF 00 02 00 03 00 04 00 05 00 06 00 07 03 E8 6E")}));
-  ASSERT_EQ(sink.points.size(), 4u);
+  ASSERT_EQ(sink.points.size(), 13u);
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_EQ(sink.points[k].curve, k);
+    EXPECT_EQ(sink.points[k].x, 0);
+  }
+  EXPECT_EQ(sink.points[0].y, 100);
   const double moto[] = {-1, 2, 3, 4};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(sink.points[k].curve, 16 + k);
-    EXPECT_EQ(sink.points[k].x, 1);
-    EXPECT_EQ(sink.points[k].y, moto[k]);
+    EXPECT_EQ(sink.points[9 + k].curve, 16 + k);
+    EXPECT_EQ(sink.points[9 + k].x, 1);
+    EXPECT_EQ(sink.points[9 + k].y, moto[k]);
   }
   EXPECT_EQ(rig.wave.WAVE_XCNT, 2);
 
   rig.feed(hex(kSenser));
-  ASSERT_EQ(sink.points.size(), 13u);
-  EXPECT_EQ(sink.points[4].curve, 0);
-  EXPECT_EQ(sink.points[4].y, 100);
-  EXPECT_EQ(sink.points[12].curve, 8);
-  EXPECT_EQ(sink.points[12].x, 2);
-  EXPECT_EQ(sink.points[12].y, 500);
+  ASSERT_EQ(sink.points.size(), 22u);
+  EXPECT_EQ(sink.points[13].curve, 0);
+  EXPECT_EQ(sink.points[13].y, 100);
+  EXPECT_EQ(sink.points[21].curve, 8);
+  EXPECT_EQ(sink.points[21].x, 2);
+  EXPECT_EQ(sink.points[21].y, 500);
 }
 
 TEST(WaveFeed, NothingQueuedWhileFlightWavesAreHidden) {
@@ -635,3 +641,63 @@ TEST(WaveFeed, NothingQueuedWhileFlightWavesAreHidden) {
 }
 
 }  // namespace
+
+#ifdef NDEBUG
+// A hook that feeds the parser again (as a message box's event loop running the receive timer
+// did) must not corrupt the buffer the outer call is walking: the nested bytes wait and are
+// taken after it, in order, and every frame comes out once. A debug build stops at the fault.
+TEST(AnalyseFrames, EnteredAgainFromAHookLosesAndCorruptsNothing) {
+  const Stream s = randomStream(11, 20000, 0.05);
+  struct Reentering : Recorder {
+    FrameParser* parser = nullptr;
+    const Bytes* rest = nullptr;
+    size_t at = 0;
+    void csvTrigger(orv::CsvTrigger which) override {
+      Recorder::csvTrigger(which);
+      // Each STATUS or SENSER frame feeds the next piece of the stream from inside the hook.
+      if (at < rest->size()) {
+        const size_t n = std::min<size_t>(97, rest->size() - at);
+        parser->AnalyseFrames(rest->data() + at, n);
+        at += n;
+      }
+    }
+  } hooks;
+  orv::Telemetry t;
+  FrameParser parser(t, hooks);
+  hooks.userMask = 0x3FF;
+  hooks.parser = &parser;
+  hooks.rest = &s.bytes;
+  hooks.at = 0;
+  // The stream goes in through the hook only, after a first piece from outside.
+  hooks.at = 500;
+  parser.AnalyseFrames(s.bytes.data(), 500);
+  while (hooks.at < s.bytes.size()) {
+    const size_t n = std::min<size_t>(300, s.bytes.size() - hooks.at);
+    const size_t from = hooks.at;
+    hooks.at += n;
+    parser.AnalyseFrames(s.bytes.data() + from, n);
+  }
+  EXPECT_GT(parser.reentries(), 0u);
+  EXPECT_TRUE(hooks.frames == s.frames) << hooks.frames.size() << " of " << s.frames.size();
+  EXPECT_EQ(hooks.skipped, s.noise);
+  EXPECT_EQ(hooks.rawBytes, s.bytes.size());
+}
+#endif
+
+// A hook that starts the parser over in the middle of a scan leaves it empty and sound.
+TEST(AnalyseFrames, AResetFromInsideAHookLeavesAnEmptyBuffer) {
+  struct Resetting : Recorder {
+    FrameParser* parser = nullptr;
+    void csvTrigger(orv::CsvTrigger which) override {
+      Recorder::csvTrigger(which);
+      parser->reset();
+    }
+  } hooks;
+  orv::Telemetry t;
+  FrameParser parser(t, hooks);
+  hooks.parser = &parser;
+  const Stream s = randomStream(5, 3000, 0.0);
+  parser.AnalyseFrames(s.bytes.data(), s.bytes.size());
+  EXPECT_GE(parser.FRAME_BUF_LEN, 0);
+  EXPECT_LT(parser.FRAME_BUF_LEN, FrameParser::kBufSize);
+}
