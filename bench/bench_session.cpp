@@ -1,7 +1,10 @@
 // Cost of recording a session while receiving: the receive pump hands each read to the writer,
 // and the writer flushes four times a second. At 2 Mbaud (200 000 bytes/s) a 40 ms pump step
 // reads about 8000 bytes. The "core_share" counter is the share of one core that recording a
-// second of such a stream takes (goal: under 1 %).
+// second of such a stream takes (goal: under 1 %). Argument 1 hands every flush to the disk
+// (fsync, as the program does so that a power cut loses no more than a quarter second);
+// argument 0 leaves it to the system, for comparison. Measured in wall time: the wait for the
+// disk is the cost.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@ void recordOneSecondAt2Mbaud(benchmark::State& state) {
   const std::string path = "/tmp/bench_session_" + std::to_string(getpid()) + ".orvs";
   const std::vector<uint8_t> chunk(8000, 0x5A);
   orv::SessionWriter w;
+  w.setSync(state.range(0) != 0);
   std::string error;
   if (!w.open(path, {0, 2000000, "bench"}, &error)) {
     state.SkipWithError(error.c_str());
@@ -45,5 +49,10 @@ void recordOneSecondAt2Mbaud(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(recordOneSecondAt2Mbaud)->Unit(benchmark::kMicrosecond);
+BENCHMARK(recordOneSecondAt2Mbaud)
+    ->ArgName("sync")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

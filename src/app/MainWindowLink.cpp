@@ -72,7 +72,8 @@ void MainWindow::reopenStep() {
     m_reopenTimer.stop();
     return;
   }
-  if (!sSlider_autoreopen->isOn()) return;
+  // A replay owns the receive path until it ends; the port comes back after it.
+  if (!sSlider_autoreopen->isOn() || m_session->isReplaying()) return;
   const QString path = m_link->lostPort.findAmong(QSerialPortInfo::availablePorts());
   if (path.isEmpty()) return;
   const int baud = m_link->lostBaud;

@@ -74,7 +74,12 @@ void flushInto(AppendOnlyView* view, QByteArray& pending) {
 
 void MainWindow::tim_listItems1Timer() {
   RzGlyphStatus_dataerror->setImageIndex(m_parser.DATA_ERROR ? 6 : 7);
-  RzLabel_rxtx->setText(QStringLiteral("RX:%1\rTX:%2").arg(RX_BYTES).arg(m_link->TX_BYTES.load()));
+  QString rxtx = QStringLiteral("RX:%1\rTX:%2").arg(RX_BYTES).arg(m_link->TX_BYTES.load());
+  // A backlog worth mentioning: the peer reads slower than we send, or not at all.
+  const qint64 waiting = m_link->queuedBytes();
+  if (waiting >= 64 * 1024 || m_link->backlogged())
+    rxtx += QStringLiteral(" (待发%1K)").arg(waiting / 1024);
+  if (RzLabel_rxtx->text() != rxtx) RzLabel_rxtx->setText(rxtx);
   RzGlyphStatus_votage->setCaption(
       orv::localNumber(orv::formatFixed(m_state.tele.PLANE_VOTAGE, 1)) + "V");
   const bool armed = m_state.tele.FLY_ARMED;

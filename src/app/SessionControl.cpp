@@ -1,6 +1,7 @@
 #include "SessionControl.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,12 +11,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QSlider>
 #include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <limits>
 
+#include "FilePath.h"
 #include "LinkServices.h"
 #include "MainWindow.h"
 #include "OnOffSlider.h"
@@ -56,9 +60,18 @@ SessionControl::SessionControl(MainWindow& window) : QObject(&window), m_w(windo
   m_replayTimer.setTimerType(Qt::PreciseTimer);
   m_replayTimer.setInterval(kReplayTickMs);
   connect(&m_replayTimer, &QTimer::timeout, this, &SessionControl::replayTick);
+  m_indexTimer.setInterval(100);
+  connect(&m_indexTimer, &QTimer::timeout, this, &SessionControl::showIndexProgress);
 }
 
-SessionControl::~SessionControl() { m_writer.close(nullptr); }
+SessionControl::~SessionControl() {
+  if (m_indexThread) {
+    m_indexCancel->store(true);
+    m_indexThread->wait();
+    delete m_indexThread;
+  }
+  m_writer.close(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Widgets
@@ -101,9 +114,11 @@ QWidget* SessionControl::buildSettingsGroup(QWidget* parent) {
     // the next opening of the link.
     if (!on && isRecording()) stopRecording(QString());
   });
-  connect(spe_session_cap, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
-    if (isRecording()) enforceCap();
-  });
+  // The cap takes effect when an edit is finished (Enter, focus out, the arrows), never for the
+  // values a number passes through while it is typed.
+  spe_session_cap->setKeyboardTracking(false);
+  connect(spe_session_cap, qOverload<int>(&QSpinBox::valueChanged), this,
+          &SessionControl::capEdited);
   return box;
 }
 
@@ -154,31 +169,45 @@ QWidget* SessionControl::buildReplayBar(QWidget* parent) {
   connect(btn_replay_play, &QToolButton::clicked, this, [this] { setPlaying(!m_playing); });
   connect(cbb_replay_speed, qOverload<int>(&QComboBox::currentIndexChanged), this,
           [this](int i) { setSpeed(Speed(qBound(0, i, int(Fastest)))); });
-  connect(btn_replay_stop, &QToolButton::clicked, this, &SessionControl::stopReplay);
+  connect(btn_replay_stop, &QToolButton::clicked, this, [this] {
+    if (isIndexing())
+      cancelIndexing();
+    else
+      stopReplay();
+  });
   // The slider's unit is the millisecond. Dragging seeks on release; a click on the groove,
   // the wheel and the keys seek at once.
   connect(sld_replay_pos, &QSlider::sliderPressed, this, [this] { m_sliderHeld = true; });
   connect(sld_replay_pos, &QSlider::sliderReleased, this, [this] {
     m_sliderHeld = false;
-    seek(uint64_t(sld_replay_pos->value()) * 1000);
+    seek(uint64_t(sld_replay_pos->value()) * sliderUnitUs());
   });
   connect(sld_replay_pos, &QSlider::actionTriggered, this, [this](int action) {
     if (action == QAbstractSlider::SliderMove) return;  // a drag: seek on release
     QTimer::singleShot(0, this, [this] {
-      if (!m_sliderHeld) seek(uint64_t(sld_replay_pos->sliderPosition()) * 1000);
+      if (!m_sliderHeld) seek(uint64_t(sld_replay_pos->sliderPosition()) * sliderUnitUs());
     });
   });
   return pnl_replay;
 }
 
+uint64_t SessionControl::sliderUnitUs() const {
+  constexpr uint64_t kMaxSteps = uint64_t(std::numeric_limits<int>::max());
+  const uint64_t d = durationUs();
+  return d / 1000 <= kMaxSteps ? 1000 : d / kMaxSteps + 1;
+}
+
 void SessionControl::updateReplayBar() {
   if (!pnl_replay) return;
   btn_replay_play->setText(m_playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-  const int totalMs = int(qMin<uint64_t>(durationUs() / 1000, std::numeric_limits<int>::max()));
-  if (sld_replay_pos->maximum() != totalMs) sld_replay_pos->setMaximum(totalMs);
+  // The slider counts in milliseconds, or in coarser steps for a session longer than an int of
+  // milliseconds (24 days), so that its end is always the session's end.
+  const uint64_t unit = sliderUnitUs();
+  const int total = int(durationUs() / unit);
+  if (sld_replay_pos->maximum() != total) sld_replay_pos->setMaximum(total);
   if (!m_sliderHeld) {
     const QSignalBlocker block(sld_replay_pos);
-    sld_replay_pos->setValue(int(qMin<uint64_t>(m_posUs / 1000, uint64_t(totalMs))));
+    sld_replay_pos->setValue(int(qMin<uint64_t>(m_posUs / unit, uint64_t(total))));
   }
   lbl_replay_time->setText(clockText(qMin(m_posUs, durationUs())) + " / " +
                            clockText(durationUs()));
@@ -193,11 +222,60 @@ bool SessionControl::recordingEnabled() const {
 void SessionControl::setRecordingEnabled(bool on) {
   if (sSlider_session_record) sSlider_session_record->setOn(on);
 }
-int SessionControl::capMiB() const {
-  return spe_session_cap ? spe_session_cap->value() : kDefaultCapMiB;
-}
+int SessionControl::capMiB() const { return m_capMiB; }
 void SessionControl::setCapMiB(int mib) {
-  if (spe_session_cap) spe_session_cap->setValue(mib > 0 ? mib : kDefaultCapMiB);
+  m_capMiB = mib > 0 ? mib : kDefaultCapMiB;
+  if (spe_session_cap) {
+    const QSignalBlocker block(spe_session_cap);
+    spe_session_cap->setValue(m_capMiB);
+    m_capMiB = spe_session_cap->value();  // within the box's range
+  }
+}
+
+void SessionControl::capEdited() {
+  const int cap = spe_session_cap->value();
+  if (cap == m_capMiB) return;
+  qint64 bytes = 0;
+  const QStringList doomed = sessionsOverCap(cap, &bytes);
+  if (!doomed.isEmpty()) {
+    const int answer =
+        askQuestion(&m_w,
+                    QStringLiteral("新的上限 %1 MiB 会删除最早的 %2 个会话记录（共 %3 "
+                                   "MiB）：\n%4%5\n\n确定删除并应用新的上限吗？")
+                        .arg(cap)
+                        .arg(doomed.size())
+                        .arg(QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1))
+                        .arg(doomed.mid(0, 5).join('\n'))
+                        .arg(doomed.size() > 5 ? QStringLiteral("\n…") : QString()),
+                    {QStringLiteral("删除并应用"), QStringLiteral("取消")}, 1);
+    if (answer != 0) {
+      const QSignalBlocker block(spe_session_cap);
+      spe_session_cap->setValue(m_capMiB);
+      return;
+    }
+  }
+  m_capMiB = cap;
+  if (!doomed.isEmpty()) enforceCap();
+}
+
+QStringList SessionControl::sessionsOverCap(int capMiB, qint64* bytes) const {
+  const QFileInfoList files =
+      QDir(folder()).entryInfoList({QStringLiteral("*.orvs")}, QDir::Files, QDir::Name);
+  const qint64 cap = qint64(capMiB) * 1024 * 1024;
+  const QString current = QFileInfo(recordingPath()).fileName();
+  qint64 total = 0;
+  for (const QFileInfo& f : files)
+    total += f.fileName() == current ? qint64(m_writer.size()) : f.size();
+  QStringList doomed;
+  *bytes = 0;
+  for (const QFileInfo& f : files) {
+    if (total <= cap) break;
+    if (f.fileName() == current) continue;
+    doomed << f.fileName();
+    *bytes += f.size();
+    total -= f.size();
+  }
+  return doomed;
 }
 QString SessionControl::folder() const {
   return m_w.PROGRAM_DATA_FILE() + QStringLiteral("sessions/");
@@ -223,7 +301,7 @@ void SessionControl::linkOpened(const QString& port, int baud) {
   info.baud = uint32_t(qMax(0, baud));
   info.port = port.toStdString();
   std::string error;
-  if (!m_writer.open(path.toStdString(), info, &error)) {
+  if (!m_writer.open(orv::filePath(path), info, &error)) {
     AddLog(QStringLiteral("无法记录会话“%1”：%2").arg(path, QString::fromStdString(error)));
     return;
   }
@@ -309,18 +387,100 @@ void SessionControl::openReplayDialog() {
   if (!path.isEmpty()) startReplay(path);
 }
 
+namespace {
+qint64 g_backgroundIndexFrom = 64LL << 20;
+}
+
+void SessionControl::setBackgroundIndexFrom(qint64 bytes) { g_backgroundIndexFrom = bytes; }
+
 bool SessionControl::startReplay(const QString& path) {
   if (m_replaying) stopReplay();
-  std::string error;
-  if (!m_reader.open(QDir::toNativeSeparators(path).toStdString(), &error)) {
-    showMessage(&m_w, MessageKind::Error,
-                QStringLiteral("无法回放“%1”：%2").arg(path, QString::fromStdString(error)));
+  cancelIndexing();
+  if (QFileInfo(path).size() < g_backgroundIndexFrom) {
+    auto reader = std::make_unique<orv::SessionReader>();
+    std::string error;
+    const bool ok = reader->open(orv::filePath(path), &error);
+    return beginReplay(path, std::move(reader), ok, QString::fromStdString(error));
+  }
+  // A large file: the index is read in a worker, so the window stays live; the replay bar shows
+  // how far it got and its stop button cancels.
+  m_indexPath = path;
+  m_indexCancel = std::make_shared<std::atomic<bool>>(false);
+  m_indexDone = std::make_shared<std::atomic<uint64_t>>(0);
+  m_indexSize = std::make_shared<std::atomic<uint64_t>>(0);
+  auto cancel = m_indexCancel;
+  auto done = m_indexDone;
+  auto size = m_indexSize;
+  QPointer<SessionControl> self(this);
+  m_indexThread = QThread::create([self, path, cancel, done, size] {
+    auto reader = std::make_unique<orv::SessionReader>();
+    reader->setProgress([cancel, done, size](uint64_t at, uint64_t total) {
+      done->store(at);
+      size->store(total);
+      return !cancel->load();
+    });
+    std::string error;
+    const bool ok = reader->open(orv::filePath(path), &error);
+    reader->setProgress(nullptr);
+    if (cancel->load()) return;
+    auto* raw = reader.release();
+    const QString why = QString::fromStdString(error);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, path, raw, ok, why, cancel] {
+      std::unique_ptr<orv::SessionReader> r(raw);
+      if (self && !cancel->load()) self->beginReplay(path, std::move(r), ok, why);
+    });
+  });
+  m_indexThread->start();
+  if (pnl_replay) {
+    btn_replay_play->setEnabled(false);
+    sld_replay_pos->setEnabled(false);
+    pnl_replay->show();
+  }
+  m_indexTimer.start();
+  showIndexProgress();
+  return true;
+}
+
+void SessionControl::showIndexProgress() {
+  if (!lbl_replay_file) return;
+  const uint64_t size = m_indexSize ? m_indexSize->load() : 0;
+  const int percent = size ? int(100 * (m_indexDone->load()) / size) : 0;
+  lbl_replay_file->setText(QStringLiteral("正在读取会话索引：%1  %2%")
+                               .arg(QFileInfo(m_indexPath).fileName())
+                               .arg(percent));
+}
+
+void SessionControl::cancelIndexing() {
+  if (!m_indexThread) return;
+  m_indexCancel->store(true);
+  m_indexThread->wait();
+  delete std::exchange(m_indexThread, nullptr);
+  m_indexTimer.stop();
+  if (pnl_replay && !m_replaying) pnl_replay->hide();
+  AddLog(QStringLiteral("已取消读取会话：%1").arg(QFileInfo(m_indexPath).fileName()));
+}
+
+bool SessionControl::beginReplay(const QString& path, std::unique_ptr<orv::SessionReader> reader,
+                                 bool ok, const QString& error) {
+  if (m_indexThread) {
+    m_indexThread->wait();
+    delete std::exchange(m_indexThread, nullptr);
+    m_indexTimer.stop();
+  }
+  if (pnl_replay) {
+    btn_replay_play->setEnabled(true);
+    sld_replay_pos->setEnabled(true);
+    if (!m_replaying) pnl_replay->hide();
+  }
+  if (!ok) {
+    showMessage(&m_w, MessageKind::Error, QStringLiteral("无法回放“%1”：%2").arg(path, error));
     return false;
   }
+  m_reader = std::move(reader);
   // The port is closed while replaying: nothing but the recording reaches the receive path.
   if (m_w.Link_OK()) m_w.btn_linkClick();
   if (m_w.Link_OK()) {
-    m_reader.close();
+    m_reader->close();
     return false;
   }
   m_replaying = true;
@@ -335,14 +495,14 @@ bool SessionControl::startReplay(const QString& path) {
   }
   AddLog(QStringLiteral("回放会话：%1（%2，%3 块）")
              .arg(QFileInfo(path).fileName(), clockText(durationUs()))
-             .arg(m_reader.blocks().size()));
-  if (!m_reader.damage().empty()) {
-    const QString damage = QString::fromStdString(m_reader.damage());
+             .arg(m_reader->blocks().size()));
+  if (!m_reader->damage().empty()) {
+    const QString damage = QString::fromStdString(m_reader->damage());
     AddLog(QStringLiteral("会话文件损坏：%1，只回放损坏处之前的数据").arg(damage));
     showMessage(&m_w, MessageKind::Warning,
                 QStringLiteral("会话文件“%1”已损坏：%2。\n只回放损坏处之前的 %3 块数据。")
                     .arg(QFileInfo(path).fileName(), damage)
-                    .arg(m_reader.blocks().size()));
+                    .arg(m_reader->blocks().size()));
   }
   emit replayStarted();
   setPlaying(true);
@@ -350,11 +510,12 @@ bool SessionControl::startReplay(const QString& path) {
 }
 
 void SessionControl::stopReplay() {
+  cancelIndexing();
   if (!m_replaying) return;
   m_replayTimer.stop();
   m_playing = false;
   m_replaying = false;
-  m_reader.close();
+  m_reader->close();
   if (auto* link = linkServices()) link->setReplaying(false);
   if (pnl_replay) pnl_replay->hide();
   AddLog(QStringLiteral("会话回放已结束"));
@@ -389,7 +550,7 @@ void SessionControl::seek(uint64_t timeUs) {
   if (!m_replaying) return;
   timeUs = qMin(timeUs, durationUs());
   m_w.resetReceiveState();
-  m_next = m_reader.blockAt(timeUs);
+  m_next = m_reader->blockAt(timeUs);
   m_posUs = timeUs;
   m_wall.restart();
   updateReplayBar();
@@ -418,12 +579,12 @@ void SessionControl::replayToEnd() {
 void SessionControl::feedUntil(uint64_t untilUs, int budgetMs) {
   QElapsedTimer spent;
   spent.start();
-  const auto& blocks = m_reader.blocks();
+  const auto& blocks = m_reader->blocks();
   while (m_next < blocks.size() && blocks[m_next].timeUs <= untilUs) {
     if (budgetMs > 0 && spent.elapsed() >= budgetMs) break;
     const auto& b = blocks[m_next];
     if (b.dir == orv::session::Received) {
-      if (!m_reader.read(m_next, &m_block)) {
+      if (!m_reader->read(m_next, &m_block)) {
         AddLog(QStringLiteral("读取会话文件出错，回放停止"));
         m_next = blocks.size();
         break;

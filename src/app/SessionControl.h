@@ -2,7 +2,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QSlider;
 class QSpinBox;
+class QThread;
 class QToolButton;
 class QWidget;
 
@@ -53,9 +56,18 @@ class SessionControl : public QObject {
   /// Removes the oldest sessions (by name, which is by start time) until the folder fits the
   /// cap; the running recording is never removed.
   void enforceCap();
+  /// The sessions a cap of capMiB would remove, oldest first, and their bytes.
+  QStringList sessionsOverCap(int capMiB, qint64* bytes) const;
 
   // Replay.
+  /// Opens a session for replay. A large file is indexed in a worker first (the replay bar
+  /// shows the progress and "结束回放" cancels); true then means the indexing started.
   bool startReplay(const QString& path);
+  /// Files from this size on are indexed in a worker (tests lower it).
+  static void setBackgroundIndexFrom(qint64 bytes);
+  bool isIndexing() const { return m_indexThread != nullptr; }
+  /// Stops an indexing that runs; nothing is replayed.
+  void cancelIndexing();
   void stopReplay();
   bool isReplaying() const { return m_replaying; }
   bool isPlaying() const { return m_playing; }
@@ -65,10 +77,10 @@ class SessionControl : public QObject {
   /// at or after it.
   void seek(uint64_t timeUs);
   uint64_t positionUs() const { return m_posUs; }
-  uint64_t durationUs() const { return m_reader.durationUs(); }
+  uint64_t durationUs() const { return m_reader->durationUs(); }
   /// Feeds every remaining block at once (tests and the fastest speed's inner loop).
   void replayToEnd();
-  bool atEnd() const { return m_next >= m_reader.blocks().size(); }
+  bool atEnd() const { return m_next >= m_reader->blocks().size(); }
 
   // Widgets (object names equal the member names).
   OnOffSlider* sSlider_session_record = nullptr;
@@ -95,16 +107,26 @@ class SessionControl : public QObject {
   void feedUntil(uint64_t untilUs, int budgetMs);
   void finishIfAtEnd();
   void updateReplayBar();
+  /// Microseconds per step of the position slider.
+  uint64_t sliderUnitUs() const;
   void stopRecording(const QString& why);
   void openReplayDialog();
+  /// The index is ready (or failed): starts the replay on the GUI thread.
+  bool beginReplay(const QString& path, std::unique_ptr<orv::SessionReader> reader, bool ok,
+                   const QString& error);
+  void showIndexProgress();
+  /// The cap box's value after an edit is finished: applied, once the user agreed to what it
+  /// removes.
+  void capEdited();
 
   MainWindow& m_w;
   orv::SessionWriter m_writer;
   QElapsedTimer m_recClock;
   QTimer m_flushTimer;
   int m_flushTicks = 0;
+  int m_capMiB = kDefaultCapMiB;  // the cap in force (the box may hold an edit in progress)
 
-  orv::SessionReader m_reader;
+  std::unique_ptr<orv::SessionReader> m_reader = std::make_unique<orv::SessionReader>();
   QString m_replayPath;
   bool m_replaying = false;
   bool m_playing = false;
@@ -115,4 +137,10 @@ class SessionControl : public QObject {
   QElapsedTimer m_wall;  // wall time since the last tick
   std::vector<uint8_t> m_block;
   bool m_sliderHeld = false;
+  // Indexing in a worker.
+  QThread* m_indexThread = nullptr;
+  std::shared_ptr<std::atomic<bool>> m_indexCancel;
+  std::shared_ptr<std::atomic<uint64_t>> m_indexDone, m_indexSize;
+  QString m_indexPath;
+  QTimer m_indexTimer;
 };

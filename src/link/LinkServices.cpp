@@ -168,6 +168,23 @@ qint64 LinkServices::queuedBytes() const {
   return n;
 }
 
+qint64 LinkServices::backlogLimit() const {
+  constexpr qint64 kSeconds = 3;
+  const qint64 rate = ComPort1->isOpen() ? ComPort1->baudRate() / 10 : 0;
+  return std::max<qint64>(1 << 20, rate * kSeconds);
+}
+
+bool LinkServices::refuseForBacklog(qint64 more) {
+  if (queuedBytes() + more <= backlogLimit()) return false;
+  if (!m_backlogged) {
+    m_backlogged = true;
+    AddLog(QStringLiteral(
+               "发送队列已满（%1 KiB等待发送，对方可能停止了接收）：终端数据暂不发送，自动发送暂停")
+               .arg(queuedBytes() / 1024));
+  }
+  return true;
+}
+
 qint64 LinkServices::driverRoom() const {
   // Keep no more than about 100 ms of line time in the driver, so that what waits stays here,
   // where stale stick frames can still be dropped (a 4 KB driver queue is 4 s at 9600 baud).
@@ -236,6 +253,10 @@ bool LinkServices::pumpTx() {
   }
   if (m_txNotifier) m_txNotifier->setEnabled(false);
   reportDrops();
+  if (m_backlogged) {
+    m_backlogged = false;
+    AddLog(QStringLiteral("发送队列已清空，终端发送恢复"));
+  }
   return true;
 }
 
@@ -268,6 +289,7 @@ void LinkServices::stopTx() {
   }
   if (m_txRetry) m_txRetry->stop();
   m_tx.clear();
+  m_backlogged = false;
   reportDrops();
 }
 
@@ -361,6 +383,7 @@ bool ComSend(const QByteArray& bytes, SendKind kind) {
   if (!g_services) return false;
   if (!onServicesThread()) return runOnGuiThread([bytes, kind] { return ComSend(bytes, kind); });
   if (!g_services->ComPort1->isOpen()) return false;
+  if (kind == SendKind::Terminal && g_services->refuseForBacklog(bytes.size())) return false;
   // A full transmit queue only makes the bytes wait; a failing device closes the link.
   if (g_services->send(bytes, kind)) return true;
   g_services->lose(QStringLiteral("写入出错"), QStringLiteral("发送失败,请检查串口!!"));
@@ -379,10 +402,11 @@ QByteArray HexTextToBytes(const QByteArray& ansiText) {
   return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
 }
 
-bool SendHexText(const QByteArray& ansiText, bool hex) {
+bool SendHexText(const QByteArray& ansiText, bool hex, SendKind kind) {
   const QByteArray bytes = hex ? HexTextToBytes(ansiText) : ansiText;
-  if (LinkSend(bytes)) return true;
+  if (LinkSend(bytes, kind)) return true;
   if (g_services && g_services->replaying()) return false;  // said once already
+  if (g_services && g_services->backlogged() && g_services->Link_OK) return false;  // said once
   AddLog(QStringLiteral("发送失败,请检查串口!!"));
   return false;
 }

@@ -18,8 +18,9 @@ class QTimer;
 enum class T_Link_Model { COM, TCP, UDP };
 
 /// What a send carries. Stick frames go stale: while the line is congested the oldest waiting
-/// ones are dropped. Everything else waits for its turn, however long.
-enum class SendKind { Data, Stick };
+/// ones are dropped. Terminal bytes (typed or auto-sent) are refused while the backlog is past
+/// its bound. Everything else (PID, firmware) waits for its turn, however long.
+enum class SendKind { Data, Stick, Terminal };
 
 /// What the shared services need from the main window: the port-name and baud boxes and the
 /// log panel. The main window implements it and registers itself with setLinkHost().
@@ -74,6 +75,13 @@ class LinkServices : public QObject {
   qint64 queuedBytes() const;
   /// Stick frames dropped since the line last drained.
   int droppedStickFrames() const { return m_dropped; }
+  /// Most bytes that may wait in the program before terminal sends are refused: a few seconds
+  /// of line time, at least 1 MiB.
+  qint64 backlogLimit() const;
+  /// True (and logs one line until the backlog drains) when terminal bytes must be refused.
+  bool refuseForBacklog(qint64 more);
+  /// Terminal sends were refused and the queue has not drained since (auto-send waits).
+  bool backlogged() const { return m_backlogged; }
   /// The port that was open when it was lost, and its rate; empty once the link opens again.
   orv::PortIdentity lostPort;
   int lostBaud = 0;
@@ -104,6 +112,7 @@ class LinkServices : public QObject {
   QSocketNotifier* m_txNotifier = nullptr;
   QTimer* m_txRetry = nullptr;
   int m_dropped = 0;
+  bool m_backlogged = false;
   orv::PortIdentity m_openPort;
   int m_openBaud = 0;
 };
@@ -128,7 +137,7 @@ bool ComOpen();
 bool ComClose();
 bool ComSend(const QByteArray& bytes, SendKind kind = SendKind::Data);
 bool LinkSend(const QByteArray& bytes, SendKind kind = SendKind::Data);
-bool SendHexText(const QByteArray& ansiText, bool hex);
+bool SendHexText(const QByteArray& ansiText, bool hex, SendKind kind = SendKind::Data);
 QByteArray HexTextToBytes(const QByteArray& ansiText);
 void AddLog(const QString& text);
 /// Runs job on the link's thread as one piece (directly when called there), so that nothing

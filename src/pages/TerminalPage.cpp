@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "AnsiCodec.h"
+#include "FilePath.h"
 #include "IniFile.h"
 #include "LinkServices.h"
 #include "NumericEdit.h"
@@ -207,7 +208,8 @@ void TerminalPage::setSlotText(int k, const QString& text) {
 
 void TerminalPage::btn_commtxClick(int k) {
   if (k < 1 || k > kSlots) return;
-  SendHexText(orv::toAnsi(slotText(k)), rdb_commtxhex[size_t(k - 1)]->isChecked());
+  SendHexText(orv::toAnsi(slotText(k)), rdb_commtxhex[size_t(k - 1)]->isChecked(),
+              SendKind::Terminal);
 }
 
 void TerminalPage::ckb_commtx1autosendClick() {
@@ -222,6 +224,8 @@ void TerminalPage::ckb_commtx1autosendClick() {
 void TerminalPage::tim_autosendTimer() {
   // The boot loader must see nothing but the upgrade while one runs.
   if (holdForUpgrade(QStringLiteral("自动发送"))) return;
+  // A peer that stopped reading: nothing more piles up until the queue has drained.
+  if (auto* link = linkServices(); link && link->backlogged()) return;
   btn_commtxClick(1);
 }
 
@@ -256,7 +260,7 @@ QString TerminalPage::settingsFile() const {
 }
 
 void TerminalPage::LoadSettings() {
-  const orv::IniFile ini(QFile::encodeName(settingsFile()).toStdString());
+  const orv::IniFile ini(orv::filePath(settingsFile()));
   for (int k = 1; k <= kSlots; ++k) {
     const bool hex = ini.readBool(kSendSection, key("TX", k), true);
     rdb_commtxhex[size_t(k - 1)]->setChecked(hex);
@@ -270,15 +274,19 @@ void TerminalPage::LoadSettings() {
 }
 
 void TerminalPage::SaveSettings() {
-  orv::IniFile ini(QFile::encodeName(settingsFile()).toStdString());
+  orv::IniFile ini(orv::filePath(settingsFile()));
   for (int k = 1; k <= kSlots; ++k)
     ini.writeBool(kSendSection, key("TX", k), rdb_commtxhex[size_t(k - 1)]->isChecked());
   for (int k = 1; k <= kSlots; ++k)
     ini.writeString(kSendSection, key("TX", k, "STR"), slotText(k).toStdString());
   ini.writeInteger(kSendSection, "TX1TIM", Edit_commtx1time->intValue());
   ini.writeBool(kReceiveSection, "RX", rdb_commrx1hex->isChecked());
-  ini.save();  // a folder that cannot be written keeps the old settings; closing
-               // goes on
+  // A folder that cannot be written keeps the old settings; the user is told.
+  std::string error;
+  if (!ini.save(&error)) {
+    AddLog(QStringLiteral("设置文件RX1SET.INI保存失败：") + QString::fromStdString(error));
+    noteSaveFailure(m_host.state(), settingsFile(), QString::fromStdString(error));
+  }
 }
 
 void TerminalPage::FormCloseQuery(QObject*, bool&) { SaveSettings(); }

@@ -41,6 +41,17 @@ bool seekTo(std::FILE* f, uint64_t offset) {
 #endif
 }
 
+/// The size of an open file (its position is left at the start); 0 when it cannot be told.
+uint64_t sizeOf(std::FILE* f) {
+#ifdef _WIN32
+  const long long end = _fseeki64(f, 0, SEEK_END) == 0 ? _ftelli64(f) : -1;
+#else
+  const off_t end = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
+#endif
+  std::rewind(f);
+  return end > 0 ? uint64_t(end) : 0;
+}
+
 std::string errnoText() { return std::strerror(errno); }
 
 }  // namespace
@@ -70,6 +81,8 @@ bool SessionWriter::open(const std::string& utf8Path, const SessionInfo& info, s
   }
   const bool ok = open(file, info, error);
   m_path = utf8Path;
+  // The new name must survive a power cut as well as the data under it.
+  if (ok && m_sync) syncFolderOf(utf8Path);
   return ok;
 }
 
@@ -109,7 +122,7 @@ bool SessionWriter::flush(std::string* error) {
   if (!m_file) return true;
   if (!m_buffer.empty()) {
     const size_t n = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file);
-    if (n != m_buffer.size() || std::fflush(m_file) != 0) {
+    if (n != m_buffer.size() || std::fflush(m_file) != 0 || (m_sync && !syncFile(m_file))) {
       if (error) *error = errnoText();
       // What was written may end inside a block; a reader stops before it.
       m_written += n;
@@ -143,13 +156,49 @@ void SessionReader::close() {
   m_blocks.clear();
   m_damage.clear();
   m_info = {};
+  m_problem = Problem::None;
+  m_problemOffset = m_problemValue = 0;
+  m_problemDetail.clear();
+  m_cancelled = false;
+}
+
+std::string SessionReader::problemInEnglish() const {
+  const std::string where = " (offset " + std::to_string(m_problemOffset) + ", block " +
+                            std::to_string(m_problemValue) + ")";
+  switch (m_problem) {
+    case Problem::None:
+      return std::string();
+    case Problem::Unreadable:
+      return "cannot open the file: " + m_problemDetail;
+    case Problem::NotSession:
+      return "not a session file (the header does not match)";
+    case Problem::ShortHead:
+      return "the session file's header is incomplete";
+    case Problem::Version:
+      return "session file version " + std::to_string(m_problemValue) +
+             " is not supported (this program reads version " + std::to_string(session::kVersion) +
+             ")";
+    case Problem::CutShort:
+      return "the file ends in the middle of its last block" + where;
+    case Problem::BadHead:
+      return "a damaged block header" + where;
+    case Problem::BadCheck:
+      return "a block whose check does not match" + where;
+    case Problem::ReadError:
+      return "read error: " + m_problemDetail;
+    case Problem::Cancelled:
+      return "cancelled";
+  }
+  return std::string();
 }
 
 bool SessionReader::open(const std::string& utf8Path, std::string* error) {
   close();
   std::FILE* file = openFile(utf8Path, "rb");
   if (!file) {
-    if (error) *error = "无法打开文件：" + errnoText();
+    m_problemDetail = errnoText();
+    m_problem = Problem::Unreadable;
+    if (error) *error = "无法打开文件：" + m_problemDetail;
     return false;
   }
   return open(file, error);
@@ -157,27 +206,39 @@ bool SessionReader::open(const std::string& utf8Path, std::string* error) {
 
 bool SessionReader::open(std::FILE* file, std::string* error) {
   close();
-  auto fail = [&](const std::string& why) {
+  auto fail = [&](const std::string& why, Problem problem) {
     if (error) *error = why;
+    const Problem keep = problem;
+    const uint64_t value = m_problemValue;
+    const bool cancelled = problem == Problem::Cancelled;
+    const std::string detail = m_problemDetail;
     close();
+    m_problem = keep;
+    m_problemValue = value;
+    m_problemDetail = detail;
+    m_cancelled = cancelled;
     return false;
   };
   m_file = file;
+  const uint64_t fileSize = m_progress ? sizeOf(m_file) : 0;
 
   uint8_t head[session::kFixedHeader];
   const size_t got = std::fread(head, 1, sizeof head, m_file);
-  if (!session::hasMagic(head, got)) return fail("不是会话记录文件（文件头不符）");
-  if (got < sizeof head) return fail("会话记录文件的文件头不完整");
+  if (!session::hasMagic(head, got))
+    return fail("不是会话记录文件（文件头不符）", Problem::NotSession);
+  if (got < sizeof head) return fail("会话记录文件的文件头不完整", Problem::ShortHead);
   const uint16_t version = uint16_t(getLE(head + 8, 2));
+  m_problemValue = version;
   if (version != session::kVersion)
     return fail("会话记录文件的版本 " + std::to_string(version) + " 不受支持（本程序读版本 " +
-                std::to_string(session::kVersion) + "）");
+                    std::to_string(session::kVersion) + "）",
+                Problem::Version);
   m_info.startUs = getLE(head + 12, 8);
   m_info.baud = uint32_t(getLE(head + 20, 4));
   const uint16_t portLen = uint16_t(getLE(head + 24, 2));
   m_info.port.resize(portLen);
   if (portLen && std::fread(&m_info.port[0], 1, portLen, m_file) != portLen)
-    return fail("会话记录文件的文件头不完整");
+    return fail("会话记录文件的文件头不完整", Problem::ShortHead);
 
   // Index every whole block; stop at the first damaged or cut-short one.
   uint64_t offset = session::kFixedHeader + portLen;
@@ -187,10 +248,18 @@ bool SessionReader::open(std::FILE* file, std::string* error) {
     uint8_t bh[session::kBlockHead];
     const size_t n = std::fread(bh, 1, sizeof bh, m_file);
     if (n == 0 && std::feof(m_file)) break;  // the clean end
+    if (m_progress && (m_blocks.size() & 4095) == 0 && !m_progress(offset, fileSize))
+      return fail("已取消", Problem::Cancelled);
+    auto damaged = [&](Problem p) {
+      m_problem = p;
+      m_problemOffset = offset;
+      m_problemValue = m_blocks.size() + 1;
+    };
     const std::string where = "（偏移 " + std::to_string(offset) + "，第 " +
                               std::to_string(m_blocks.size() + 1) + " 块）";
     if (n < sizeof bh) {
       m_damage = "文件在最后一块中途截断" + where;
+      damaged(Problem::CutShort);
       break;
     }
     const uint8_t dir = bh[0];
@@ -198,6 +267,7 @@ bool SessionReader::open(std::FILE* file, std::string* error) {
     const uint32_t len = uint32_t(getLE(bh + 9, 4));
     if (dir > session::Sent || len == 0 || len > session::kMaxBlock || t < lastTime) {
       m_damage = "数据块头损坏" + where;
+      damaged(Problem::BadHead);
       break;
     }
     data.resize(len);
@@ -206,17 +276,22 @@ bool SessionReader::open(std::FILE* file, std::string* error) {
     const size_t nt = nd == len ? std::fread(tail, 1, 4, m_file) : 0;
     if (nd < len || nt < 4) {
       m_damage = "文件在最后一块中途截断" + where;
+      damaged(Problem::CutShort);
       break;
     }
     if (uint32_t(getLE(tail, 4)) != session::blockCheck(dir, t, data.data(), len)) {
       m_damage = "数据块校验失败" + where;
+      damaged(Problem::BadCheck);
       break;
     }
     m_blocks.push_back({offset + session::kBlockHead, t, len, dir});
     lastTime = t;
     offset += session::kBlockHead + len + session::kBlockTail;
   }
-  if (std::ferror(m_file)) return fail("读取出错：" + errnoText());
+  if (std::ferror(m_file)) {
+    m_problemDetail = errnoText();
+    return fail("读取出错：" + m_problemDetail, Problem::ReadError);
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ struct SessionInfo {
 };
 
 /// Writes a session file. Blocks collect in memory until flush(); the owner flushes at least
-/// once a second, so a crash loses at most the last second.
+/// once a second, so a crash loses at most the last second. Each flush also hands the data to
+/// the disk (fsync), so a power cut loses no more than a crash does.
 class SessionWriter {
  public:
   SessionWriter() = default;
@@ -57,6 +59,8 @@ class SessionWriter {
   /// Hands what is buffered to the system. False (with a message) when the write failed;
   /// the file stays valid up to its last whole block.
   bool flush(std::string* error);
+  /// Whether flush() waits for the disk (on by default; benchmarks compare both).
+  void setSync(bool on) { m_sync = on; }
   /// Flushes and closes. False when the last flush or the close failed.
   bool close(std::string* error);
   /// Bytes in the file after the next flush.
@@ -67,6 +71,7 @@ class SessionWriter {
   std::FILE* m_file = nullptr;
   std::string m_path;
   std::vector<uint8_t> m_buffer;
+  bool m_sync = true;
   uint64_t m_written = 0;
 };
 
@@ -85,9 +90,19 @@ class SessionReader {
   SessionReader(const SessionReader&) = delete;
   SessionReader& operator=(const SessionReader&) = delete;
 
+  /// Told how far indexing got (bytes of the file, and its size); returns false to cancel.
+  using Progress = std::function<bool(uint64_t done, uint64_t size)>;
+
   /// Opens and indexes the file. False when it is no session file at all (error says why);
   /// a damaged or cut-short file opens with the blocks before the damage and damage() set.
   bool open(const std::string& utf8Path, std::string* error);
+  /// Calls progress now and then while open() indexes (it may run on any thread).
+  void setProgress(Progress progress) { m_progress = std::move(progress); }
+  /// open() returned false because progress asked it to stop.
+  bool cancelled() const { return m_cancelled; }
+  /// What is wrong, in English, for tools whose output is English: the damage when damage()
+  /// is set, otherwise why the last open() failed.
+  std::string problemInEnglish() const;
   /// The same on a stream opened for reading; the reader owns and closes it.
   bool open(std::FILE* file, std::string* error);
   void close();
@@ -104,10 +119,28 @@ class SessionReader {
   size_t blockAt(uint64_t timeUs) const;
 
  private:
+  enum class Problem {
+    None,
+    Unreadable,
+    NotSession,
+    ShortHead,
+    Version,
+    CutShort,
+    BadHead,
+    BadCheck,
+    ReadError,
+    Cancelled
+  };
   std::FILE* m_file = nullptr;
   SessionInfo m_info;
   std::vector<Block> m_blocks;
   std::string m_damage;
+  Problem m_problem = Problem::None;
+  uint64_t m_problemOffset = 0;
+  uint64_t m_problemValue = 0;  // the block number, or the version
+  std::string m_problemDetail;
+  Progress m_progress;
+  bool m_cancelled = false;
 };
 
 }  // namespace orv

@@ -1,19 +1,25 @@
 // A transmit queue that fills up, and a port that vanishes and comes back, over real
 // pseudo-terminals.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QRadioButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "LogPanel.h"
 #include "MainWindowFixture.h"
+#include "NumericEdit.h"
 #include "OnOffSlider.h"
 #include "PtyPair.h"
+#include "SessionControl.h"
 #include "StatusLabel.h"
+#include "TerminalPage.h"
 
 namespace {
 
@@ -75,6 +81,49 @@ TEST_F(LinkRecovery, FullTransmitQueueWaitsAndLosesNothing) {
   EXPECT_TRUE(waitUntil([&] { return w->link().queuedBytes() == 0; }));
   EXPECT_EQ(w->link().TX_BYTES.load(), sent.size() + 9);
   EXPECT_TRUE(w->Link_OK());
+}
+
+// A peer that stops reading while auto-send runs every millisecond: the program holds no more
+// than its bound, says so once, auto-send pauses, and PID-like data still queues behind.
+TEST_F(LinkRecovery, AStalledPeerAndAutoSendKeepTheBacklogBounded) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  openOn(pty.slavePath());
+  MainWindow* w = window.get();
+  TerminalPage* term = w->terminalPage();
+  term->rdb_commtxchr[0]->setChecked(true);
+  term->setSlotText(1, QString(4096, QLatin1Char('A')));
+  term->Edit_commtx1time->setValue(1);
+  term->ckb_commtx1autosend->click();
+  ASSERT_TRUE(term->tim_autosend->isActive());
+  const qint64 limit = w->link().backlogLimit();
+  EXPECT_GE(limit, 1 << 20);
+  // Four seconds at 4 KiB a millisecond would be 16 MiB without a bound.
+  qint64 most = 0;
+  for (int i = 0; i < 40; ++i) {
+    QTest::qWait(100);
+    most = std::max(most, w->link().queuedBytes());
+  }
+  EXPECT_LE(most, limit + 4096);
+  EXPECT_GT(most, limit / 2);
+  EXPECT_TRUE(w->link().backlogged());
+  EXPECT_EQ(logCount(QStringLiteral("发送队列已满")), 1) << logLines().join('\n').toStdString();
+  EXPECT_FALSE(logHas(QStringLiteral("发送失败")));
+  EXPECT_TRUE(w->Link_OK());
+  // Data that must not be lost is never refused.
+  ASSERT_TRUE(LinkSend(QByteArray(2 << 20, 'P')));
+  term->ckb_commtx1autosend->click();
+  // The peer reads again: the queue drains and sending is back.
+  const qint64 expect = w->link().queuedBytes();
+  qint64 got = 0;
+  while (got < expect) {
+    const QByteArray part = pty.read(1, 5000);
+    if (part.isEmpty()) break;
+    got += part.size();
+  }
+  ASSERT_TRUE(waitUntil([&] { return w->link().queuedBytes() == 0; }, 20000));
+  EXPECT_FALSE(w->link().backlogged());
+  EXPECT_EQ(logCount(QStringLiteral("终端发送恢复")), 1);
 }
 
 TEST_F(LinkRecovery, CongestionDropsOnlyTheOldestStickFramesAndSaysSoOnce) {
@@ -194,6 +243,30 @@ TEST_F(LinkRecovery, SamePortComingBackIsReopenedAtTheSameRate) {
   QTest::mouseClick(w->btn_link, Qt::LeftButton);
   w->reopenStep();
   EXPECT_TRUE(showsClosed());
+}
+
+// A port that comes back during a replay is not opened under it: live bytes would mix into
+// the replayed ones. It opens once the replay ends.
+TEST_F(LinkRecovery, APortThatComesBackDuringAReplayWaitsForItsEnd) {
+  ReplugPath dev;
+  auto pty = std::make_unique<PtyPair>();
+  dev.plug(*pty);
+  MainWindow* w = start();
+  openOn(dev.path(), "115200");
+  pty->closeMaster();
+  dev.unplug();
+  ASSERT_TRUE(waitUntil([&] { return showsClosed(); }, 5000));
+  ASSERT_TRUE(w->session()->startReplay(QStringLiteral(ORV_TEST_DATA "/sessions/sim-4s.orvs")));
+  w->session()->setPlaying(false);
+  pty = std::make_unique<PtyPair>();
+  dev.plug(*pty);
+  QTest::qWait(1500);  // three steps of the reopen timer
+  w->reopenStep();
+  EXPECT_FALSE(w->Link_OK());
+  EXPECT_TRUE(w->session()->isReplaying());
+  w->session()->stopReplay();
+  ASSERT_TRUE(waitUntil([&] { return w->Link_OK(); }, 10000));
+  EXPECT_EQ(logCount(QStringLiteral("自动打开")), 1);
 }
 
 TEST_F(LinkRecovery, AutoReopenSwitchIsKept) {

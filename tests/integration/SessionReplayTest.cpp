@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <vector>
 
@@ -263,7 +264,10 @@ TEST_F(SessionReplay, TheOldestSessionsGoWhenTheFolderPassesItsCap) {
     ASSERT_TRUE(f.resize(7 << 20));  // sparse: 7 MiB each, 21 MiB together
   }
   MainWindow* w = start();
+  answers << 0;  // yes, delete
   w->session()->spe_session_cap->setValue(16);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("1 个会话记录"))) << questions[0].toStdString();
   PtyPair pty;
   openOn(pty);
   // 14 MiB of old sessions and the new one fit under 16 MiB; only the oldest went.
@@ -272,6 +276,113 @@ TEST_F(SessionReplay, TheOldestSessionsGoWhenTheFolderPassesItsCap) {
   EXPECT_EQ(now.mid(0, 2), old.mid(1));
   EXPECT_EQ(now[2], QFileInfo(w->session()->recordingPath()).fileName());
   EXPECT_EQ(logLines().filter(old[0]).size(), 1);
+}
+
+// Typing a new cap applies nothing on the way (typing 1000 passes 1, 10 and 100), and a cap
+// that would delete sessions says which and how much first.
+TEST_F(SessionReplay, ACapIsAppliedOnlyWhenTypedWholeAndAfterAConfirmation) {
+  QDir().mkpath(dataDir() + "sessions");
+  for (int day = 1; day <= 5; ++day) {
+    QFile f(dataDir() + QStringLiteral("sessions/2024010%1-080000_ttyUSB0.orvs").arg(day));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(100 << 20));  // sparse: 100 MiB each
+  }
+  MainWindow* w = start();
+  QSpinBox* cap = w->session()->spe_session_cap;
+  cap->setFocus();
+  cap->selectAll();
+  QTest::keyClicks(cap, "1000");
+  EXPECT_EQ(sessionFiles().size(), 5);
+  EXPECT_TRUE(questions.isEmpty());
+  QTest::keyClick(cap, Qt::Key_Return);
+  EXPECT_EQ(w->session()->capMiB(), 1000);
+  EXPECT_EQ(sessionFiles().size(), 5);
+  EXPECT_TRUE(questions.isEmpty());
+
+  // 200 MiB would remove the three oldest (300 MiB): refused, the old cap comes back.
+  cap->selectAll();
+  QTest::keyClicks(cap, "200");
+  QTest::keyClick(cap, Qt::Key_Return);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("3 个会话记录"))) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("300.0 MiB"))) << questions[0].toStdString();
+  EXPECT_EQ(sessionFiles().size(), 5);
+  EXPECT_EQ(cap->value(), 1000);
+  EXPECT_EQ(w->session()->capMiB(), 1000);
+
+  // Agreed: the three oldest go, the cap stands.
+  answers << 0;
+  cap->selectAll();
+  QTest::keyClicks(cap, "200");
+  QTest::keyClick(cap, Qt::Key_Return);
+  ASSERT_EQ(questions.size(), 2);
+  EXPECT_EQ(w->session()->capMiB(), 200);
+  EXPECT_EQ(sessionFiles(),
+            QStringList({"20240104-080000_ttyUSB0.orvs", "20240105-080000_ttyUSB0.orvs"}));
+}
+
+// A session longer than an int of milliseconds (24.8 days): the total reads right and the
+// slider's end is the session's end.
+TEST_F(SessionReplay, ASessionLongerThanTwentyFourDaysReachesItsEnd) {
+  const QString path = m_docs.path() + "/long.orvs";
+  {
+    orv::SessionWriter w;
+    std::string error;
+    ASSERT_TRUE(w.open(path.toStdString(), orv::SessionInfo{0, 115200, "ttyUSB0"}, &error));
+    const uint8_t b[] = {0x55};
+    w.add(orv::session::Received, 0, b, 1);
+    w.add(orv::session::Received, uint64_t(30) * 24 * 3600 * 1000000, b, 1);  // 30 days
+    ASSERT_TRUE(w.close(&error)) << error;
+  }
+  MainWindow* w = start();
+  SessionControl* s = w->session();
+  ASSERT_TRUE(s->startReplay(path));
+  s->setPlaying(false);
+  EXPECT_TRUE(s->lbl_replay_time->text().endsWith(" / 720:00:00"))
+      << s->lbl_replay_time->text().toStdString();
+  // The end of the slider seeks to (within one of its steps of) the end of the session.
+  s->sld_replay_pos->triggerAction(QAbstractSlider::SliderToMaximum);
+  ASSERT_TRUE(waitUntil([&] { return s->positionUs() > 0; }, 3000));
+  EXPECT_GE(s->positionUs(), s->durationUs() - 2000) << s->positionUs();
+  EXPECT_EQ(s->sld_replay_pos->value(), s->sld_replay_pos->maximum());
+}
+
+// A large file is indexed in a worker: the window stays live, the bar shows how far it got,
+// "结束回放" cancels, and a second try replays.
+TEST_F(SessionReplay, ALargeFileIsIndexedInTheBackgroundAndCanBeCancelled) {
+  const QString path = m_docs.path() + "/large.orvs";
+  {
+    orv::SessionWriter w;
+    std::string error;
+    ASSERT_TRUE(w.open(path.toStdString(), orv::SessionInfo{0, 115200, "ttyUSB0"}, &error));
+    w.setSync(false);
+    std::vector<uint8_t> b(64, 0x55);
+    for (uint64_t i = 0; i < 400000; ++i) w.add(orv::session::Received, i * 100, b.data(), 64);
+    ASSERT_TRUE(w.close(&error)) << error;
+  }
+  SessionControl::setBackgroundIndexFrom(1 << 20);
+  MainWindow* w = start();
+  SessionControl* s = w->session();
+  ASSERT_TRUE(s->startReplay(path));
+  EXPECT_TRUE(s->isIndexing());
+  EXPECT_FALSE(s->isReplaying());
+  EXPECT_TRUE(s->pnl_replay->isVisible());
+  EXPECT_TRUE(s->lbl_replay_file->text().contains(QStringLiteral("正在读取会话索引")));
+  QTest::mouseClick(s->btn_replay_stop, Qt::LeftButton);
+  EXPECT_FALSE(s->isIndexing());
+  EXPECT_FALSE(s->isReplaying());
+  QTest::qWait(200);
+  EXPECT_FALSE(s->isReplaying());  // nothing comes back after the cancel
+
+  ASSERT_TRUE(s->startReplay(path));
+  int liveTicks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++liveTicks; });
+  tick.start(5);
+  ASSERT_TRUE(waitUntil([&] { return s->isReplaying(); }, 30000));
+  EXPECT_GT(liveTicks, 0);  // the event loop ran while the index was read
+  EXPECT_EQ(s->durationUs(), uint64_t(399999) * 100);
+  SessionControl::setBackgroundIndexFrom(64LL << 20);
 }
 
 TEST_F(SessionReplay, AnUnpluggedPortEndsTheRecordingCleanly) {

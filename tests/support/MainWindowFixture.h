@@ -20,6 +20,10 @@ class MainWindowFixture : public ::testing::Test {
     qputenv("ORVGS_DOCUMENTS", m_docs.path().toLocal8Bit());
     m_oldHandler =
         setMessageHandler([this](MessageKind, const QString& text) { messages << text; });
+    m_oldQuestion = setQuestionHandler([this](const QString& text, const QStringList&, int def) {
+      questions << text;
+      return answers.isEmpty() ? def : answers.takeFirst();
+    });
   }
   void TearDown() override {
     if (window) {
@@ -27,6 +31,7 @@ class MainWindowFixture : public ::testing::Test {
       window.reset();
     }
     setMessageHandler(m_oldHandler);
+    setQuestionHandler(m_oldQuestion);
   }
   /// Creates and shows the window (FormShow runs on the first show).
   MainWindow* start(StartOptions options = fastOptions()) {
@@ -49,7 +54,10 @@ class MainWindowFixture : public ::testing::Test {
   std::unique_ptr<MainWindow> window;
   QStringList messages;
   QStringList opened;
+  QStringList questions;  // every question asked, in order
+  QList<int> answers;     // the next answers to give (the default answer once they run out)
 
  private:
   MessageHandler m_oldHandler;
+  QuestionHandler m_oldQuestion;
 };

@@ -208,10 +208,25 @@ bool isSessionFile(int fd) {
   return n > 0 && orv::session::hasMagic(head, size_t(n));
 }
 
+bool g_outputFailed = false;
+
 void writeOut(std::string& out, bool flush) {
-  if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+  if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+    g_outputFailed = true;
   out.clear();
-  if (flush) std::fflush(stdout);
+  if (flush && std::fflush(stdout) != 0) g_outputFailed = true;
+}
+
+/// The exit status once everything is written: output that did not reach its file (a full
+/// disk, a closed pipe) is a failure, whatever the input said.
+int finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) g_outputFailed = true;
+  if (g_outputFailed) {
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram,
+                 std::strerror(errno ? errno : EIO));
+    return kExitRead;
+  }
+  return status;
 }
 
 }  // namespace
@@ -282,7 +297,8 @@ int main(int argc, char** argv) {
     ::close(fd);
     orv::SessionReader reader;
     if (!reader.open(opt.file, &error)) {
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, opt.file.c_str(), error.c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, opt.file.c_str(),
+                   reader.problemInEnglish().c_str());
       return kExitUsage;
     }
     std::FILE* raw = nullptr;
@@ -315,7 +331,7 @@ int main(int argc, char** argv) {
     }
     if (!reader.damage().empty()) {
       std::fprintf(stderr, "%s: %s is damaged: %s; the %zu blocks before it were read\n", kProgram,
-                   opt.file.c_str(), reader.damage().c_str(), reader.blocks().size());
+                   opt.file.c_str(), reader.problemInEnglish().c_str(), reader.blocks().size());
       status = kExitRead;
     }
     if (raw) {
@@ -328,7 +344,7 @@ int main(int argc, char** argv) {
     }
     printer.printState(parser.DATA_ERROR, rxBytes);
     writeOut(out, true);
-    return status;
+    return finish(status);
   }
 
   auto feed = [&] {
@@ -370,5 +386,5 @@ int main(int argc, char** argv) {
   printer.printState(parser.DATA_ERROR, rxBytes);
   writeOut(out, true);
   if (fd != STDIN_FILENO) ::close(fd);
-  return status;
+  return finish(status);
 }

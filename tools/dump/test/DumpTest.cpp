@@ -253,7 +253,12 @@ TEST_F(DumpExamples, SessionFilesDecodeTheirReceivedBlocks) {
   const std::string cut = m_dir.file("cut.orvs", whole.substr(0, whole.size() - 20));
   r = runDump({cut});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("is damaged: the file ends in the middle of its last block (offset "),
+            std::string::npos)
+      << r.err;
+  // The messages are English, as the rest of the tool's output.
+  EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(), [](char c) { return (c & 0x80) == 0; }))
+      << r.err;
   EXPECT_NE(lastLine(r.out).find("\"RX_BYTES\":105"), std::string::npos) << lastLine(r.out);
 
   // --raw converts sessions only; a file with the magic and a newer version is refused.
@@ -263,7 +268,19 @@ TEST_F(DumpExamples, SessionFilesDecodeTheirReceivedBlocks) {
   newer[8] = 9;
   r = runDump({m_dir.file("newer.orvs", newer)});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("版本 9"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("session file version 9 is not supported"), std::string::npos) << r.err;
+}
+
+// Output that cannot be written is a failure, not a success with nothing printed.
+TEST_F(DumpExamples, OutputThatCannotBeWrittenExitsWithStatusOne) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string cmd = std::string(ORVGS_DUMP) + " " + m_input + " > /dev/full 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(
+      WEXITSTATUS(std::system((std::string(ORVGS_DUMP) + " " + m_input + " > /dev/null").c_str())),
+      0);
 }
 
 // The sample session recorded from the simulator decodes as its raw capture does.
