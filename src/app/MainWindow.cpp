@@ -26,6 +26,7 @@
 #include "CsvRecordingPage.h"
 #include "DataWavePage.h"
 #include "FcSettingsPage.h"
+#include "FilePath.h"
 #include "FirmwarePage.h"
 #include "FirmwareUpload.h"
 #include "FlightControlPage.h"
@@ -279,10 +280,25 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     return;
   }
   bool canClose = true;
-  FormCloseQuery(this, canClose);
-  if (!canClose) {
-    e->ignore();
-    return;
+  // Every page saves its settings; a file that could not be written is named before the window
+  // goes, with the system's reason, and the user may free the disk and try again.
+  for (;;) {
+    m_state.saveFailures.clear();
+    FormCloseQuery(this, canClose);
+    if (!canClose) {
+      e->ignore();
+      return;
+    }
+    m_flightControlPage->SaveControlSet();
+    m_cameraPage->saveSettings();
+    if (m_state.saveFailures.isEmpty()) break;
+    const int answer =
+        askQuestion(this,
+                    QStringLiteral("以下设置文件无法保存，关闭后这些设置将丢失：\n\n%1\n\n"
+                                   "可以先检查数据文件夹（磁盘空间、写入权限）再重试。")
+                        .arg(m_state.saveFailures.join('\n')),
+                    {QStringLiteral("重试"), QStringLiteral("仍然关闭")}, 1);
+    if (answer != 0) break;
   }
   m_closing = true;
   int action = 0;
@@ -318,7 +334,7 @@ void MainWindow::FormClose(QObject* sender, int& action) {
 }
 
 void MainWindow::LoadMainSet() {
-  orv::IniFile ini((m_state.PROGRAM_DATA_FILE + "MainSet.INI").toStdString());
+  orv::IniFile ini(orv::filePath(m_state.PROGRAM_DATA_FILE + "MainSet.INI"));
   rdg_linkmode->setItemIndex(ini.readInteger("LINK", "Mode", 0));
   cbb_comname->setEditText(QString::fromStdString(ini.readString("COM_SET", "COM_Name", "COM1")));
   const int baud = ini.readInteger("COM_SET", "COM_Baud", 0);
@@ -343,7 +359,7 @@ void MainWindow::LoadMainSet() {
 }
 
 void MainWindow::SaveMainSet() {
-  orv::IniFile ini((m_state.PROGRAM_DATA_FILE + "MainSet.INI").toStdString());
+  orv::IniFile ini(orv::filePath(m_state.PROGRAM_DATA_FILE + "MainSet.INI"));
   auto rounded = [](NumericEdit* e) { return orv::roundHalfEven(e->value()); };
   ini.writeInteger("LINK", "Mode", rdg_linkmode->itemIndex());
   ini.writeString("COM_SET", "COM_Name", cbb_comname->currentText().toStdString());
@@ -366,8 +382,10 @@ void MainWindow::SaveMainSet() {
   ini.writeBool("SESSION", "Record", m_session->recordingEnabled());
   ini.writeInteger("SESSION", "CapMB", m_session->capMiB());
   std::string error;
-  if (!ini.save(&error))
+  if (!ini.save(&error)) {
     AddLog(QStringLiteral("设置文件MainSet.INI保存失败：") + QString::fromStdString(error));
+    noteSaveFailure(m_state, QString::fromStdString(ini.path()), QString::fromStdString(error));
+  }
 }
 
 void MainWindow::ExtractResAndRUN(const QString& resType, const QString& resName,

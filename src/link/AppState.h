@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "FrameParser.h"
@@ -18,6 +19,15 @@ struct AppState {
   QByteArray DATASHOW_TEXT;  // pending value text of the advanced receive page
   bool CSV_WRITE_ENABLE = false;
   QString PROGRAM_DATA_FILE;  // the data folder, always ending with a separator
+  /// Settings files that could not be written since this list was last cleared, each as
+  /// "file: reason" (the window asks about them before it closes).
+  QStringList saveFailures;
   /// Expires when this state is destroyed: whoever keeps a weak copy can tell.
   std::shared_ptr<const bool> lifetime = std::make_shared<const bool>(true);
 };
+
+/// Records that a settings file could not be written (besides the log line the page writes).
+inline void noteSaveFailure(AppState& state, const QString& file, const QString& reason) {
+  const QString line = file + QStringLiteral("：") + reason;
+  if (!state.saveFailures.contains(line)) state.saveFailures << line;
+}

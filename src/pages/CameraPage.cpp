@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "CameraScene.h"
+#include "FilePath.h"
 #include "IniFile.h"
 #include "LinkServices.h"
 #include "NumericEdit.h"
@@ -187,7 +188,7 @@ void CameraPage::buildUi() {
 }
 
 void CameraPage::loadSettings() {
-  orv::IniFile ini((m_host.state().PROGRAM_DATA_FILE + "RX2SET.INI").toStdString());
+  orv::IniFile ini(orv::filePath(m_host.state().PROGRAM_DATA_FILE + "RX2SET.INI"));
   for (int t = 0; t < 2; ++t) {
     const std::string prefix = "OBJ" + std::to_string(t + 1) + "-";
     auto& bars = t == 0 ? bars1 : bars2;
@@ -200,7 +201,7 @@ void CameraPage::loadSettings() {
 
 void CameraPage::saveSettings() {
   // Read the file afresh: the advanced receive page keeps its own sections in it.
-  orv::IniFile ini((m_host.state().PROGRAM_DATA_FILE + "RX2SET.INI").toStdString());
+  orv::IniFile ini(orv::filePath(m_host.state().PROGRAM_DATA_FILE + "RX2SET.INI"));
   for (int t = 0; t < 2; ++t) {
     const std::string prefix = "OBJ" + std::to_string(t + 1) + "-";
     const auto& bars = t == 0 ? bars1 : bars2;
@@ -210,8 +211,11 @@ void CameraPage::saveSettings() {
   ini.writeBool("CAMSET", "OBJ1_BY", sSlider_obj1_by->isOn());
   ini.writeBool("CAMSET", "OBJ2_BY", sSlider_obj2_by->isOn());
   std::string error;
-  if (!ini.save(&error))
+  if (!ini.save(&error)) {
     AddLog(QStringLiteral("设置文件RX2SET.INI保存失败：") + QString::fromStdString(error));
+    noteSaveFailure(m_host.state(), QString::fromStdString(ini.path()),
+                    QString::fromStdString(error));
+  }
 }
 
 orv::cam::TrackingSettings CameraPage::trackingSettings() const {

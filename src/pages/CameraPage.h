@@ -63,6 +63,9 @@ class CameraPage : public QWidget {
   QLabel* lbl_pipiestates = nullptr;
   QTimer tim_sendcommand;
 
+  /// Writes the thresholds into their section of the shared settings file.
+  void saveSettings();
+
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
@@ -70,7 +73,6 @@ class CameraPage : public QWidget {
  private:
   void buildUi();
   void loadSettings();
-  void saveSettings();
   void sendMessage(const std::vector<uint8_t>& message);
   void setStatus(const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <memory>
 
 QString cameraPipeName(const char* base) {
   return QString::fromLatin1(base) + qEnvironmentVariable("ORVGS_CAM_PIPE_SUFFIX");
@@ -139,8 +140,10 @@ void CameraReceiver::stop() {
 
 void CameraReceiver::onNewConnection() {
   while (QLocalSocket* s = m_server->nextPendingConnection()) {
-    connect(s, &QLocalSocket::readyRead, this, [this, s] {
-      while (s->bytesAvailable() > 0) takeRead(s->read(256));
+    auto pending = std::make_shared<QByteArray>();
+    connect(s, &QLocalSocket::readyRead, this, [this, s, pending] {
+      *pending += s->readAll();
+      takeRead(*pending);
     });
     connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
     connect(s, &QLocalSocket::errorOccurred, this, [this, s](QLocalSocket::LocalSocketError e) {
@@ -167,9 +170,12 @@ void CameraReceiver::relisten(int code) {
   });
 }
 
-void CameraReceiver::takeRead(const QByteArray& data) {
-  auto r = orv::cam::parseTrackingResult(reinterpret_cast<const uint8_t*>(data.constData()),
-                                         static_cast<std::size_t>(data.size()));
+void CameraReceiver::takeRead(QByteArray& data) {
+  // Everything that arrived counts, newest last: the page shows the newest whole result.
+  std::size_t used = 0;
+  auto r = orv::cam::newestTrackingResult(reinterpret_cast<const uint8_t*>(data.constData()),
+                                          static_cast<std::size_t>(data.size()), &used);
+  data.remove(0, qsizetype(used));
   if (!r) return;
   const float angle = orv::cam::targetAngle(r->x1, r->y1, r->x2, r->y2);
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -60,7 +60,8 @@ class CameraReceiver : public QObject {
   void stop();
   CameraTrack latest() const;
   /// Takes one read's worth of bytes (the first message in it counts).
-  void takeRead(const QByteArray& data);
+  /// Takes the whole results at the front of data (removed from it); the rest waits.
+  void takeRead(QByteArray& data);
 
  signals:
   /// A problem with a client or with listening (the receiver keeps going).

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "FilePath.h"
 #include "IniFile.h"
 #include "LinkServices.h"
 #include "NumericEdit.h"
@@ -234,7 +235,7 @@ QString FcSettingsPage::pidNameFile() const {
 
 // Names are kept as UTF-8, so any name the user types comes back unchanged.
 void FcSettingsPage::LoadPidNames() {
-  const orv::IniFile ini(QFile::encodeName(pidNameFile()).toStdString());
+  const orv::IniFile ini(orv::filePath(pidNameFile()));
   for (int row = 1; row <= orv::kPidRows; ++row) {
     const std::string key = "NAME" + std::to_string(row);
     edt[row - 1]->setText(QString::fromStdString(
@@ -243,14 +244,16 @@ void FcSettingsPage::LoadPidNames() {
 }
 
 void FcSettingsPage::SavePidNames() {
-  orv::IniFile ini(QFile::encodeName(pidNameFile()).toStdString());
+  orv::IniFile ini(orv::filePath(pidNameFile()));
   for (int row = 1; row <= orv::kPidRows; ++row)
     ini.writeString(kPidSection, "NAME" + std::to_string(row), edt[row - 1]->text().toStdString());
   // A folder that cannot be written keeps the old names; closing goes on, but the user is told.
   std::string error;
-  if (!ini.save(&error))
+  if (!ini.save(&error)) {
     AddLog(QStringLiteral("设置文件%1保存失败：").arg(QLatin1String(kPidNameFile)) +
            QString::fromStdString(error));
+    noteSaveFailure(m_host.state(), pidNameFile(), QString::fromStdString(error));
+  }
 }
 
 orv::PidFrameValues FcSettingsPage::pidFrameValues(int n) const {

@@ -89,6 +89,9 @@ FirmwarePage::FirmwarePage(PageHost& host, QWidget* parent) : QWidget(parent), m
   connect(btn_binupdata, &QToolButton::clicked, this, &FirmwarePage::btn_binupdataClick);
   connect(m_uploader, &FirmwareUploader::progress, sProgressBar_update, &QProgressBar::setValue);
   connect(m_uploader, &FirmwareUploader::message, this, [this](const QString& text, bool failure) {
+    // The bar tells the outcome: full after a success, empty after a failure (a bar left half
+    // way would read as a run still going).
+    sProgressBar_update->setValue(failure ? 0 : 100);
     showMessage(this, failure ? MessageKind::Error : MessageKind::Information, text);
   });
   m_chooser = [this] {
@@ -120,7 +123,13 @@ void FirmwarePage::btn_loadbinClick() {
 
 bool FirmwarePage::loadImage(const QString& path) {
   QFile file(path);
-  const QString name = QFileInfo(path).fileName();
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  // A device or a pipe has no size to check and may never end (/dev/zero): files only.
+  if (info.exists() && !info.isFile()) {
+    refuse(QStringLiteral("“%1”不是普通文件，不能作为固件载入").arg(path));
+    return false;
+  }
   if (!file.open(QIODevice::ReadOnly)) {
     refuse(QStringLiteral("无法读取固件文件“%1”：%2").arg(name, file.errorString()));
     return false;
@@ -134,7 +143,12 @@ bool FirmwarePage::loadImage(const QString& path) {
                .arg(orv::kMaxFirmwarePackets));
     return false;
   }
-  QByteArray data = file.readAll();
+  // Never more than the limit, even should the file grow while it is read.
+  QByteArray data = file.read(kMaxImageBytes + 1);
+  if (data.size() > kMaxImageBytes) {
+    refuse(QStringLiteral("固件文件“%1”过大，最多%2字节").arg(name).arg(kMaxImageBytes));
+    return false;
+  }
   if (file.error() != QFileDevice::NoError) {
     refuse(QStringLiteral("无法读取固件文件“%1”：%2").arg(name, file.errorString()));
     return false;

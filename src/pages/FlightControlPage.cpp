@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSlider>
 
+#include "FilePath.h"
 #include "IniFile.h"
 #include "JoystickInput.h"
 #include "LinkServices.h"
@@ -174,7 +175,7 @@ QString FlightControlPage::iniPath() const {
 }
 
 void FlightControlPage::LoadControlSet() {
-  orv::IniFile ini(iniPath().toStdString());
+  orv::IniFile ini(orv::filePath(iniPath()));
   for (int k = 0; k < orv::kRcChannels; ++k) {
     selectItem(cbb_joy[k], ini.readInteger(kSection, std::string(kKeys[k]) + "_JOY", kFormAxis[k]));
   }
@@ -192,7 +193,7 @@ void FlightControlPage::LoadControlSet() {
 }
 
 void FlightControlPage::SaveControlSet() {
-  orv::IniFile ini(iniPath().toStdString());
+  orv::IniFile ini(orv::filePath(iniPath()));
   for (int k = 0; k < orv::kRcChannels; ++k)
     ini.writeInteger(kSection, std::string(kKeys[k]) + "_JOY", typedIndex(cbb_joy[k]));
   for (int a = 0; a < kAux; ++a)
@@ -204,8 +205,10 @@ void FlightControlPage::SaveControlSet() {
                      rdg_control_type[a]->itemIndex());
   }
   std::string error;
-  if (!ini.save(&error))
+  if (!ini.save(&error)) {
     AddLog(QStringLiteral("设置文件ControlSet.INI保存失败：") + QString::fromStdString(error));
+    noteSaveFailure(m_host.state(), iniPath(), QString::fromStdString(error));
+  }
 }
 
 void FlightControlPage::FormClose(QObject*, int&) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "DatedFileName.h"
+#include "FilePath.h"
 #include "LinkServices.h"
 #include "NumberFormat.h"
 
@@ -319,9 +320,11 @@ void WavePage::FormCloseQuery(QObject*, bool&) {
   chart1->undoZoom();
   // A folder that cannot be written keeps the old file; closing goes on, but the user is told.
   std::string error;
-  if (!Waveset_save(&error))
+  if (!Waveset_save(&error)) {
     AddLog(QStringLiteral("设置文件%1保存失败：").arg(m_settingsFile) +
            QString::fromStdString(error));
+    noteSaveFailure(m_host.state(), settingsPath(), QString::fromStdString(error));
+  }
 }
 
 void WavePage::clearWaves() {
@@ -373,8 +376,7 @@ uint32_t WavePage::colorToWin(const QColor& c) {
 }
 
 void WavePage::Waveset_load() {
-  const orv::WaveSettings s =
-      orv::readWaveSettings(QFile::encodeName(settingsPath()).toStdString());
+  const orv::WaveSettings s = orv::readWaveSettings(orv::filePath(settingsPath()));
   float* zoom = waveZoom();
   for (int k = 0; k < WaveChart::kCurves; ++k) {
     chart1->setCurveVisible(k, s.visible[k]);  // curves 0 … 2 come back switched on
@@ -404,6 +406,5 @@ bool WavePage::Waveset_save(std::string* error) {
   s.pagenum = WAVE_PAGENUM;
   s.lineWidth = chart1->curve(0).lineWidth;
   saveExtra(s);
-  return orv::writeWaveSettings(QFile::encodeName(settingsPath()).toStdString(), s,
-                                storesDrawTime(), error);
+  return orv::writeWaveSettings(orv::filePath(settingsPath()), s, storesDrawTime(), error);
 }

@@ -1,5 +1,6 @@
 #include "CameraMessages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -121,6 +122,31 @@ std::optional<TrackingResult> parseTrackingResult(const uint8_t* data, std::size
   r.sceneW = get16(data + 15);
   r.sceneH = get16(data + 17);
   return r;
+}
+
+std::optional<TrackingResult> newestTrackingResult(const uint8_t* data, std::size_t size,
+                                                   std::size_t* used) {
+  std::optional<TrackingResult> newest;
+  std::size_t i = 0;
+  while (i < size) {
+    const std::size_t left = size - i;
+    if (left < kResultSize) {
+      // Too short for a whole message: keep it if it may be the start of one.
+      if (std::memcmp(data + i, kMagic, std::min<std::size_t>(left, 4)) == 0 &&
+          (left < 5 || data[i + 4] == kCmdResult))
+        break;
+      ++i;
+      continue;
+    }
+    if (hasHeader(data + i, left, kCmdResult)) {
+      newest = parseTrackingResult(data + i, left);
+      i += kResultSize;
+    } else {
+      ++i;
+    }
+  }
+  *used = i;
+  return newest;
 }
 
 float targetAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

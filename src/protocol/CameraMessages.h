@@ -88,6 +88,11 @@ std::optional<Command> parseCommand(const uint8_t* data, std::size_t size);
 /// shorter than a whole result (15 to 18 bytes lack the scene size) is not used at all, so the
 /// page never mixes a new position with a stale scene size.
 std::optional<TrackingResult> parseTrackingResult(const uint8_t* data, std::size_t size);
+/// Takes every whole tracking result from the front of a byte stream (several may arrive in
+/// one read, or one across two) and returns the newest. *used is how many bytes were taken;
+/// what follows is the start of a message not complete yet and waits for more.
+std::optional<TrackingResult> newestTrackingResult(const uint8_t* data, std::size_t size,
+                                                   std::size_t* used);
 
 /// Direction from target 1 to target 2 in degrees, clockwise from image-up (y grows
 /// downwards), with the factor 180 / 3.1415; the upper-left quadrant gives −90 … 0.

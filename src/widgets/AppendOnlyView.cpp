@@ -145,8 +145,14 @@ void AppendOnlyView::trimTop() {
   const qsizetype want = m_text.size() - m_keep;
   const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), want);
   const size_t j = size_t(it - m_lines.begin()) - 1;
-  const qsizetype cut = m_lines[j];
-  if (cut <= 0) return;
+  qsizetype cut = m_lines[j];
+  if (cut <= 0) {
+    // One line longer than the bound (a stream without line breaks, a view not laid out at a
+    // width yet): its start goes, never half a character.
+    cut = want;
+    if (cut < m_text.size() && m_text.at(cut).isLowSurrogate()) ++cut;
+    m_lines[j] = cut;
+  }
   m_text.remove(0, cut);
   m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(j));
   for (qsizetype& s : m_lines) s -= cut;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "FilePath.h"
 #include "SystemMemory.h"
 #include "WaveChartFullScreen.h"
 
@@ -354,7 +355,7 @@ bool WaveChart::saveFile(const QString& path, QString* error) const {
   info.legendLastValues = m_legendStyle == LegendStyle::LastValues;
   info.background = toRgb(m_background);
   std::string err;
-  if (orv::writeChartFile(QFile::encodeName(path).toStdString(), info, m_store, &err)) return true;
+  if (orv::writeChartFile(orv::filePath(path), info, m_store, &err)) return true;
   if (error) *error = QString::fromStdString(err);
   return false;
 }
@@ -363,7 +364,7 @@ bool WaveChart::loadFile(const QString& path, QString* error) {
   orv::ChartInfo info;
   auto points = std::make_unique<orv::SampleStore>();
   std::string err;
-  if (!orv::readChartFile(QFile::encodeName(path).toStdString(), &info, points.get(), &err)) {
+  if (!orv::readChartFile(orv::filePath(path), &info, points.get(), &err)) {
     if (error) *error = QString::fromStdString(err);
     return false;
   }

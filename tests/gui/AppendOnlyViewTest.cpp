@@ -82,6 +82,22 @@ TEST_F(AppendOnlyViewTest, KeepsAtLeastTheMostRecentTextAndDropsWholeLinesFromTh
   EXPECT_TRUE(view.isAtBottom());
 }
 
+// A stream without a single line break into a view that is not shown (its page is another tab,
+// so nothing is wrapped yet): memory stays bounded all the same.
+TEST(AppendOnlyViewHidden, AStreamWithoutLineBreaksIsTrimmedToo) {
+  AppendOnlyView hidden;
+  hidden.setKeepChars(1000);
+  const QString piece = QString(997, QLatin1Char('A')) + QString::fromUtf8("😀");
+  for (int i = 0; i < 200; ++i) {
+    hidden.appendText(piece);
+    ASSERT_LE(hidden.length(), 1000 + 1000 / 8 + piece.size()) << i;
+  }
+  EXPECT_EQ(hidden.droppedChars() + hidden.length(), 200 * piece.size());
+  EXPECT_FALSE(hidden.text().front().isLowSurrogate());
+  EXPECT_TRUE(hidden.text().endsWith(piece));
+  EXPECT_EQ(hidden.lineStart(0), 0);
+}
+
 TEST_F(AppendOnlyViewTest, AppendsLeaveTheSelectionAndAScrolledUpViewAlone) {
   view.setKeepChars(3000);
   for (int i = 0; i < 30; ++i) view.appendText(hexRun(40, i) + "\r\n");  // 2460 characters

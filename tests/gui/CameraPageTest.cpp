@@ -252,12 +252,12 @@ TEST_F(CameraPageTest, ResultsReachNumbersAndModel) {
   EXPECT_EQ(page->carrierPosition(), where);
   EXPECT_NEAR(page->carrierAngle(), -45.0013, 1e-3);
 
-  // Two messages in one write: the first one counts.
+  // Two messages in one write: the newest counts.
   QByteArray two = bytes(orv::cam::buildTrackingResult({true, 1, 2, true, 1, 9, 10, 10}));
   two += bytes(orv::cam::buildTrackingResult({true, 7, 7, true, 8, 8, 10, 10}));
   ASSERT_TRUE(sendResult(client, two));
-  EXPECT_EQ(page->latestTrack().result.y2, 9);
-  EXPECT_FLOAT_EQ(page->latestTrack().angle, 180.0f);
+  EXPECT_EQ(page->latestTrack().result.y2, 8);
+  EXPECT_NEAR(page->latestTrack().angle, 135.0f, 0.01f);
 }
 
 TEST_F(CameraPageTest, ReceiverTakesTheNextClientAfterOneGoesAway) {

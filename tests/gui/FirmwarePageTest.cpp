@@ -85,6 +85,19 @@ TEST_F(FirmwarePageTest, ImageOfMoreThan65535PacketsIsRefusedAtLoad) {
   }
 }
 
+// A device file has no size and may never end: it is refused before anything is read.
+TEST_F(FirmwarePageTest, ADeviceOrAFolderIsRefusedAsAnImage) {
+  const QByteArray small(10, '\x22');
+  loadThroughDialog(writeFile("small.orv", small));
+  for (const QString& path : {QStringLiteral("/dev/zero"), dir.path()}) {
+    messages.clear();
+    EXPECT_FALSE(page.loadImage(path)) << path.toStdString();
+    ASSERT_EQ(messages.size(), 1) << path.toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("不是普通文件"))) << messages[0].toStdString();
+    EXPECT_EQ(page.BIN_DATA, small);  // the loaded image stays
+  }
+}
+
 TEST_F(FirmwarePageTest, BurstsStopAThousandTicksAfterTheFirstClickEvenWhenClickedAgain) {
   auto& boot = host.state().boot;
   page.btn_linkClick();

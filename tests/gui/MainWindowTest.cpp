@@ -2,11 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMap>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 
+#include "FcSettingsPage.h"
 #include "GlyphStatus.h"
 #include "IniFile.h"
 #include "MainWindowFixture.h"
@@ -16,6 +18,7 @@
 #include "PageControl.h"
 #include "RadioGroup.h"
 #include "StatusLabel.h"
+#include "TerminalPage.h"
 
 namespace {
 
@@ -186,8 +189,13 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreNamedInTheLogAndKeepTheirOl
   }
   const QFileDevice::Permissions mode = QFile::permissions(dataDir());
   QFile::setPermissions(dataDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  EXPECT_TRUE(w->close());  // closing goes on
+  EXPECT_TRUE(w->close());  // closing goes on, once the user chose to
   QFile::setPermissions(dataDir(), mode);
+  // One question before the window went, naming every file with the system's reason.
+  ASSERT_EQ(questions.size(), 1);
+  for (const QString& f : files)
+    EXPECT_TRUE(questions[0].contains(dataDir() + f + QStringLiteral("：Is a directory")))
+        << questions[0].toStdString();
 
   const QStringList log = logLines();
   for (const QString& f : files) {
@@ -288,4 +296,50 @@ TEST_F(MainWindowTest, ProtocolSheetWithoutItsResourceSaysSoClearly) {
   EXPECT_TRUE(opened.isEmpty()) << opened.join('\n').toStdString();
 }
 
+}  // namespace
+
+namespace {
+// The user frees the disk and answers "retry": everything is saved, then the window closes.
+TEST_F(MainWindowTest, ClosingRetriesTheSavesThatFailed) {
+  MainWindow* w = start();
+  const QStringList files = {"MainSet.INI", "RX1SET.INI", "ControlSet.INI"};
+  for (const QString& f : files) ASSERT_TRUE(QDir().mkpath(dataDir() + f + ".tmp"));
+  QStringList asked;
+  setQuestionHandler([&](const QString& text, const QStringList& answers, int) {
+    asked << text;
+    EXPECT_EQ(answers, QStringList({QStringLiteral("重试"), QStringLiteral("仍然关闭")}));
+    for (const QString& f : files) QDir(dataDir() + f + ".tmp").removeRecursively();
+    return 0;
+  });
+  EXPECT_TRUE(w->close());
+  ASSERT_EQ(asked.size(), 1);
+  for (const QString& f : files) {
+    EXPECT_TRUE(asked[0].contains(f)) << f.toStdString();
+    EXPECT_TRUE(QFile::exists(dataDir() + f)) << f.toStdString();
+  }
+}
+}  // namespace
+
+namespace {
+// A documents folder named in CJK characters (a Chinese user name): every page's settings are
+// written there and read back, through one path convention.
+TEST_F(MainWindowTest, ADataFolderNamedInCjkCharactersKeepsEveryPagesSettings) {
+  const QString docs = m_docs.path() + QStringLiteral("/用户文档");
+  ASSERT_TRUE(QDir().mkpath(docs));
+  qputenv("ORVGS_DOCUMENTS", docs.toUtf8());
+  MainWindow* w = start();
+  w->cbb_comname->setEditText("/dev/ttyUSB7");
+  w->terminalPage()->setSlotText(2, QStringLiteral("你好 AA 55"));
+  w->fcSettingsPage()->edt[4]->setText(QStringLiteral("横滚角速度"));
+  EXPECT_TRUE(w->close());
+  window.reset();
+  const QString data = docs + "/ORV_TC/";
+  for (const char* f : {"MainSet.INI", "RX1SET.INI", "PIDNAME.INI", "ControlSet.INI"})
+    EXPECT_TRUE(QFile::exists(data + f)) << f;
+  MainWindow* again = start();
+  EXPECT_EQ(again->cbb_comname->currentText(), "/dev/ttyUSB7");
+  EXPECT_EQ(again->terminalPage()->slotText(2), QStringLiteral("你好 AA 55"));
+  EXPECT_EQ(again->fcSettingsPage()->edt[4]->text(), QStringLiteral("横滚角速度"));
+  EXPECT_TRUE(questions.isEmpty());
+}
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "AckGuard.h"
 #include "AckLinkFixture.h"
@@ -215,7 +216,8 @@ TEST_F(FirmwareLinkTest, ImageOf2500BytesGoesOutAsThreePacketsWithProgressAndRcF
   EXPECT_EQ(sent[2].data.size(), 452);
   for (const Received& r : sent) EXPECT_TRUE(r.crcMatches) << r.index;
   EXPECT_EQ(writtenImage(), image);
-  EXPECT_EQ(progress, (QList<int>{33, 66, 100, 0}));
+  // The bar shows the whole image written when the success message comes.
+  EXPECT_EQ(progress, (QList<int>{33, 66, 100, 0, 100}));
   EXPECT_EQ(boxes, QStringList{QStringLiteral("固件升级成功！！！")});
 
   EXPECT_EQ(linkHost.log.count(held), 1);
@@ -431,6 +433,10 @@ TEST_F(FirmwareLinkTest, UnplugMidTransferEndsWithTheCommunicationError) {
   EXPECT_FALSE(log.contains(kOk));
   EXPECT_EQ(log.last(), kCommError) << log.join('\n').toStdString();
   EXPECT_EQ(boxes, QStringList{kCommError});
+  // The bar went part of the way, then shows the failed run as empty, not half done.
+  ASSERT_TRUE(waitUntil([&] { return !progress.isEmpty() && progress.last() == 0; }, 2000));
+  EXPECT_GT(*std::max_element(progress.begin(), progress.end()), 0);
+  EXPECT_EQ(page->sProgressBar_update->value(), 0);
 }
 
 }  // namespace

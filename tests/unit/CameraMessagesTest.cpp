@@ -94,6 +94,42 @@ TEST(CameraMessages, TrackingResultRoundTripAndReadRules) {
   EXPECT_FALSE(parseTrackingResult(wrongMagic.data(), wrongMagic.size()));
 }
 
+// A pipe delivers what the companion wrote in pieces of any size: the page shows the newest
+// whole result, and a result cut in two waits for its rest.
+TEST(CameraMessages, TheNewestWholeResultOfAStreamCounts) {
+  const TrackingResult a{true, 1, 2, true, 3, 4, 640, 480};
+  const TrackingResult b{true, 10, 20, false, 30, 40, 640, 480};
+  const TrackingResult c{false, 7, 8, true, 9, 10, 320, 240};
+  Bytes stream;
+  for (const TrackingResult& r : {a, b, c}) {
+    const Bytes m = buildTrackingResult(r);
+    stream.insert(stream.end(), m.begin(), m.end());
+  }
+  const struct {
+    std::size_t size;
+    int newest;  // -1: none
+    std::size_t used;
+  } cases[] = {{0, -1, 0},  {3, -1, 0},  {18, -1, 0}, {19, 0, 19},
+               {25, 0, 19}, {38, 1, 38}, {56, 1, 38}, {57, 2, 57}};
+  const TrackingResult all[] = {a, b, c};
+  for (const auto& k : cases) {
+    std::size_t used = 99;
+    const auto got = newestTrackingResult(stream.data(), k.size, &used);
+    EXPECT_EQ(used, k.used) << k.size;
+    ASSERT_EQ(got.has_value(), k.newest >= 0) << k.size;
+    if (got) EXPECT_EQ(*got, all[k.newest]) << k.size;
+  }
+  // Noise before and between messages is skipped; noise at the end is not kept.
+  Bytes noisy = {0x00, 'O', 'R', 0x17};
+  noisy.insert(noisy.end(), stream.begin(), stream.begin() + 19);
+  noisy.insert(noisy.end(), {'x', 'y'});
+  std::size_t used = 0;
+  const auto got = newestTrackingResult(noisy.data(), noisy.size(), &used);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, a);
+  EXPECT_EQ(used, noisy.size());
+}
+
 TEST(CameraMessages, AngleTable) {
   const struct {
     int x2, y2;
