@@ -21,6 +21,7 @@ constexpr double kMaxViewZoom = 21;
 constexpr double kPi = 3.14159265358979323846;
 const QColor kTrackColor(226, 36, 120);
 const QColor kGridBack(236, 238, 232);
+constexpr int kDenseLine = 3000;  // points drawn above which the track line is one pixel
 
 /// 1, 2 or 5 times a power of ten, the largest not above `limit`.
 double niceBelow(double limit) {
@@ -304,8 +305,9 @@ void MapView::drawTrack(QPainter& p) {
   auto code = [&](double x, double y) {
     return (x < l ? 1 : 0) | (x > r ? 2 : 0) | (y < t ? 4 : 0) | (y > b ? 8 : 0);
   };
-  p.setPen(QPen(kTrackColor, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  // Points closer than a pixel to the last one drawn add nothing; runs of segments wholly off
+  // Bevel joins: round ones cost an arc (and its angles) at every point of the line.
+  p.setPen(QPen(kTrackColor, 2.5, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+  // Points closer than two pixels to the last one drawn add nothing; runs of segments wholly off
   // one side of the page are left out. A long track costs one pass and a short polyline.
   QPolygonF line;
   line.reserve(4096);
@@ -314,14 +316,39 @@ void MapView::drawTrack(QPainter& p) {
   line << QPointF(lx, ly);
   double px = lx, py = ly;  // the previous point, drawn or not
   int pcode = lcode;
+  std::vector<QPolygonF> pieces;
   auto flush = [&] {
     if (line.size() >= 2) {
-      p.drawPolyline(line);
       m_drawnPoints += int(line.size());
+      pieces.push_back(line);
     }
     line.clear();
   };
   const size_t n = m_world.size();
+  constexpr double kMinStep = 2.0;  // under the pen's width: nothing to see
+  // Cells of 2 × 2 pixels that the line has covered. Checks (mark = false) or marks the cells
+  // along a piece; a piece that leaves the page counts as not covered.
+  const int gw = width() / 2 + 1, gh = height() / 2 + 1;
+  m_inked.assign(size_t(gw) * size_t(gh), 0);
+  auto walk = [&](double x0, double y0, double x1, double y1, bool mark) {
+    const int steps = int(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)) / 2) + 1;
+    if (steps > 64) return false;
+    for (int k = 0; k <= steps; ++k) {
+      const double f = double(k) / steps;
+      const int cx = int(std::floor((x0 + (x1 - x0) * f) / 2));
+      const int cy = int(std::floor((y0 + (y1 - y0) * f) / 2));
+      if (cx < 0 || cy < 0 || cx >= gw || cy >= gh) {
+        if (mark) continue;
+        return false;
+      }
+      uint8_t& cell = m_inked[size_t(cy) * size_t(gw) + size_t(cx)];
+      if (mark)
+        cell = 1;
+      else if (!cell)
+        return false;
+    }
+    return true;
+  };
   for (size_t i = 1; i < n; ++i) {
     const double x = m_world[i].x * s + ox, y = m_world[i].y * s + oy;
     const int c = code(x, y);
@@ -333,9 +360,18 @@ void MapView::drawTrack(QPainter& p) {
       line << QPointF(x, y);
       lx = x;
       ly = y;
-    } else if (std::fabs(x - lx) >= 1.0 || std::fabs(y - ly) >= 1.0 || i + 1 == n) {
-      if (line.isEmpty()) line << QPointF(px, py);
-      line << QPointF(x, y);
+    } else if (std::fabs(x - lx) >= kMinStep || std::fabs(y - ly) >= kMinStep || i + 1 == n) {
+      if (walk(lx, ly, x, y, false)) {
+        // Every cell under this piece is inked already (a track flown round and round): the
+        // line breaks instead of painting it again.
+        if (line.size() >= 2) flush();
+        line.clear();
+        line << QPointF(x, y);
+      } else {
+        walk(lx, ly, x, y, true);
+        if (line.isEmpty()) line << QPointF(lx, ly);
+        line << QPointF(x, y);
+      }
       lx = x;
       ly = y;
     }
@@ -344,6 +380,21 @@ void MapView::drawTrack(QPainter& p) {
     pcode = c;
   }
   flush();
+  // A dense overview (a long flight seen whole) is drawn with the one-pixel line that the
+  // raster engine draws directly; a wide pen goes through the stroker, ten times the cost.
+  if (m_drawnPoints > kDenseLine) {
+    QPen thin(kTrackColor.darker(115), 0);
+    thin.setCosmetic(true);
+    p.setPen(thin);
+  }
+  // Short polylines: the stroker's cost for one wide, antialiased line grows much faster than
+  // its length (it resolves every crossing of a looping track), for pieces it stays linear.
+  constexpr int kPiece = 32;
+  for (const QPolygonF& piece : pieces) {
+    const int n = int(piece.size());
+    for (int at = 0; at + 1 < n; at += kPiece)
+      p.drawPolyline(piece.constData() + at, std::min(kPiece + 1, n - at));
+  }
 }
 
 void MapView::drawMarks(QPainter& p) {

@@ -80,5 +80,6 @@ class MapView : public QWidget {
   bool m_dragging = false;
   QPointF m_dragFrom;
   int m_drawnPoints = 0;
+  std::vector<uint8_t> m_inked;  // drawTrack's covered cells
   QString m_scaleCaption;
 };
