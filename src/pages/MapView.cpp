@@ -34,7 +34,7 @@ double niceBelow(double limit) {
 
 QString metresText(double m) {
   if (m >= 1000) return QStringLiteral("%1 km").arg(m / 1000.0, 0, 'g', 4);
-  if (m >= 1) return QStringLiteral("%1 m").arg(m, 0, 'g', 4);
+  if (m >= 1 || m == 0) return QStringLiteral("%1 m").arg(m, 0, 'g', 4);
   return QStringLiteral("%1 cm").arg(m * 100, 0, 'g', 3);
 }
 
@@ -285,7 +285,7 @@ void MapView::drawGrid(QPainter& p) {
     p.setPen(QPen(i == 0 ? QColor(150, 160, 150) : QColor(205, 210, 200), 1));
     p.drawLine(QPointF(x, 0), QPointF(x, height()));
     p.setPen(QColor(120, 130, 120));
-    p.drawText(QPointF(x + 3, height() - 26), metresText(std::fabs(double(i) * step)));
+    p.drawText(QPointF(x + 3, 14), metresText(std::fabs(double(i) * step)));
   }
   for (long long j = j0; j <= j1; ++j) {
     const double y = toScreen({0, origin.y + j * stepWorld}).y();
