@@ -33,6 +33,7 @@ ICONS = {
     "tab_hdtest": tile("#5b6470", '<path d="M30 12a7 7 0 0 0-8 9L12 31a3 3 0 0 0 4 4l10-10a7 7 0 0 0 9-8l-4 4-4-1-1-4z"/>'),
     "tab_mavlink": tile("#0f8b8d", '<circle cx="24" cy="30" r="3"/><path d="M17 23a10 10 0 0 1 14 0M12 18a17 17 0 0 1 24 0"/>'),
     "tab_cam": tile("#c05621", '<rect x="9" y="16" width="30" height="20" rx="3"/><circle cx="24" cy="26" r="6"/><path d="M18 16l3-4h6l3 4"/>'),
+    "tab_map": tile("#3a8f3a", '<path d="M9 14l9-4 12 4 9-4v24l-9 4-12-4-9 4z"/><path d="M18 10v24M30 14v24"/>'),
     # status images
     "status_link_closed": tile("#8a929c", '<path d="M17 12v8M31 12v8M13 20h22v6a11 11 0 0 1-22 0zM24 37v5"/>'),
     "status_link_open": tile("#1e9c5a", '<path d="M17 12v8M31 12v8M13 20h22v6a11 11 0 0 1-22 0zM24 37v5"/>'),

@@ -34,6 +34,7 @@
 #include "IniFile.h"
 #include "InstrumentPage.h"
 #include "LogPanel.h"
+#include "MapPage.h"
 #include "Marquee.h"
 #include "MavlinkPage.h"
 #include "NumberFormat.h"
@@ -170,6 +171,7 @@ MainWindow::~MainWindow() {
   m_helpPage = nullptr;
   m_mavlinkPage = nullptr;
   m_cameraPage = nullptr;
+  m_mapPage = nullptr;
   for (QWidget* page : pages) delete page;
   setLinkServices(nullptr);
 }
@@ -202,6 +204,7 @@ void MainWindow::CreatePages() {
       {"TabSheet_mavlink",
        [this](QWidget* p) { return m_mavlinkPage = new MavlinkPage(*this, p); }},
       {"TabSheet_cam", [this](QWidget* p) { return m_cameraPage = new CameraPage(*this, p); }},
+      {"TabSheet_map", [this](QWidget* p) { return m_mapPage = new MapPage(*this, p); }},
   };
   for (const PageDef& d : defs) {
     QWidget* sheet = findChild<QWidget*>(QLatin1String(d.sheet));
@@ -313,6 +316,7 @@ void MainWindow::FormCloseQuery(QObject* sender, bool& canClose) {
   m_dataWavePage->FormCloseQuery(this, canClose);
   m_timedWavePage->FormCloseQuery(this, canClose);
   m_fcSettingsPage->FormCloseQuery(this, canClose);
+  m_mapPage->FormCloseQuery(this, canClose);
 }
 
 void MainWindow::FormClose(QObject* sender, int& action) {

@@ -24,6 +24,7 @@ class FirmwarePage;
 class HelpPage;
 class MavlinkPage;
 class CameraPage;
+class MapPage;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -84,7 +85,8 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   void ReadComData();
   /// One chunk of link bytes through the receive path: counters, parser, MAVLink hand-off.
   /// The serial pump and the session replay both come here.
-  void processChunk(const QByteArray& chunk);
+  /// timeUs: when the chunk arrived (µs since 1970; 0 means now), kept with GPS fixes.
+  void processChunk(const QByteArray& chunk, int64_t timeUs = 0);
   /// Forgets partial frames and the decoded telemetry (a replay seeks or starts).
   void resetReceiveState();
   SessionControl* session() const { return m_session; }
@@ -192,6 +194,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   HelpPage* helpPage() const { return m_helpPage; }
   MavlinkPage* mavlinkPage() const { return m_mavlinkPage; }
   CameraPage* cameraPage() const { return m_cameraPage; }
+  MapPage* mapPage() const { return m_mapPage; }
   /// Reads the port list afresh into the port box (its list opens, "扫描端口").
   void refreshPortNames();
   /// One look for a lost port that came back (the reopen timer's tick).
@@ -258,6 +261,8 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   HelpPage* m_helpPage = nullptr;
   MavlinkPage* m_mavlinkPage = nullptr;
   CameraPage* m_cameraPage = nullptr;
+  MapPage* m_mapPage = nullptr;
+  int64_t m_rxTimeUs = 0;  // arrival time of the chunk being parsed
   bool m_shown = false;
   bool m_closing = false;
   QString m_banner;

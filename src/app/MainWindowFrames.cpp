@@ -3,6 +3,7 @@
 #include "CsvRecordingPage.h"
 #include "DataWavePage.h"
 #include "MainWindow.h"
+#include "MapPage.h"
 #include "UserFramesPage.h"
 
 void MainWindow::wireFramePages() {
@@ -14,6 +15,7 @@ void MainWindow::skippedByte(uint8_t b) { m_userFramesPage->skippedByte(b); }
 void MainWindow::sumError(uint8_t first) { m_userFramesPage->sumError(first); }
 void MainWindow::checkedFrame(const uint8_t* frame, size_t len) {
   m_userFramesPage->checkedFrame(frame, len);
+  m_mapPage->checkedFrame(frame, len, m_rxTimeUs);
 }
 bool MainWindow::userFrameEnabled(int k) { return m_userFramesPage->userFrameEnabled(k); }
 void MainWindow::userFrame(const uint8_t* frame, size_t len) {

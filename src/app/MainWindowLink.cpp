@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "MainWindow.h"
+#include "MapPage.h"
 #include "OnOffSlider.h"
 #include "RadioGroup.h"
 #include "SessionControl.h"
@@ -17,8 +18,10 @@ void MainWindow::btn_linkClick() {
     // Opening the port ends a replay: live bytes and recorded ones must not mix.
     m_session->stopReplay();
     m_link->Link_OK = ComOpen();
-    if (Link_OK())
+    if (Link_OK()) {
       m_session->linkOpened(comNameText().trimmed(), int(m_link->ComPort1->baudRate()));
+      m_mapPage->linkOpened();
+    }
   } else if (Link_OK() && mode == QLatin1String("COM")) {
     m_link->Link_OK = !ComClose();
     m_link->lostPort = {};  // closed on purpose: nothing to bring back
@@ -85,5 +88,6 @@ void MainWindow::reopenStep() {
   m_link->Link_OK = true;
   updateLinkControls();
   m_session->linkOpened(path, baud);
+  m_mapPage->linkOpened();
   AddLog(QStringLiteral("串口%1已重新接入，已按波特率%2自动打开").arg(path).arg(baud));
 }

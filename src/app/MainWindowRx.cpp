@@ -1,5 +1,6 @@
 // Receive pump, status step, clear button, banner timer and the parser's hooks of the main
 // window.
+#include <QDateTime>
 #include <QScrollBar>
 #include <QSerialPort>
 
@@ -11,6 +12,7 @@
 #include "GlyphStatus.h"
 #include "LocalNumbers.h"
 #include "MainWindow.h"
+#include "MapPage.h"
 #include "Marquee.h"
 #include "MavlinkPage.h"
 #include "NumberFormat.h"
@@ -43,11 +45,11 @@ void MainWindow::ReadComData() {
   // Everything that waits is read, however much piled up while the GUI was busy: the parser
   // takes chunks of any size, so nothing is left behind in the queue.
   const QByteArray chunk = port->readAll();
-  m_session->received(chunk);
-  processChunk(chunk);
+  processChunk(chunk, m_session->received(chunk));
 }
 
-void MainWindow::processChunk(const QByteArray& chunk) {
+void MainWindow::processChunk(const QByteArray& chunk, int64_t timeUs) {
+  m_rxTimeUs = timeUs > 0 ? timeUs : QDateTime::currentMSecsSinceEpoch() * 1000;
   const int64_t n = chunk.size();
   RX_BYTES += n;
   LAST_RX_COUNT = n;
@@ -60,6 +62,7 @@ void MainWindow::resetReceiveState() {
   m_parser.reset();
   m_state.tele = orv::Telemetry{};
   m_mavlinkPage->restartDecoding();
+  m_mapPage->restartTrack();
 }
 
 namespace {

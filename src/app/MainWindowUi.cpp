@@ -161,10 +161,13 @@ void MainWindow::buildUi() {
   RzPageControl_otherfun = new PageControl(TabSheet_other);
   RzPageControl_otherfun->setObjectName("RzPageControl_otherfun");
   TabSheet_other->layout()->addWidget(RzPageControl_otherfun);
-  const Tab otherTabs[] = {
-      {"TabSheet_wave2", "二维波形", "tab_wave2"},    {"TabSheet_help", "帮助信息", "tab_help"},
-      {"TabSheet_binup", "固件升级", "tab_binup"},    {"TabSheet_hdtest", "硬件测试", "tab_hdtest"},
-      {"TabSheet_mavlink", "MavLink", "tab_mavlink"}, {"TabSheet_cam", "CAM", "tab_cam"}};
+  const Tab otherTabs[] = {{"TabSheet_wave2", "二维波形", "tab_wave2"},
+                           {"TabSheet_help", "帮助信息", "tab_help"},
+                           {"TabSheet_binup", "固件升级", "tab_binup"},
+                           {"TabSheet_hdtest", "硬件测试", "tab_hdtest"},
+                           {"TabSheet_mavlink", "MavLink", "tab_mavlink"},
+                           {"TabSheet_cam", "CAM", "tab_cam"},
+                           {"TabSheet_map", "地图", "tab_map"}};
   for (const Tab& t : otherTabs) {
     QWidget* sheet = makeSheet(t.sheet, RzPageControl_otherfun);
     RzPageControl_otherfun->addTab(sheet, svgIcon(t.icon), QString::fromUtf8(t.caption));

@@ -305,6 +305,7 @@ void SessionControl::linkOpened(const QString& port, int baud) {
     AddLog(QStringLiteral("无法记录会话“%1”：%2").arg(path, QString::fromStdString(error)));
     return;
   }
+  m_recStartUs = info.startUs;
   m_recClock.start();
   m_flushTicks = 0;
   m_flushTimer.start();
@@ -316,10 +317,13 @@ void SessionControl::linkClosed() {
   if (isRecording()) stopRecording(QString());
 }
 
-void SessionControl::received(const QByteArray& bytes) {
-  if (!isRecording() || bytes.isEmpty()) return;
-  m_writer.add(orv::session::Received, uint64_t(m_recClock.nsecsElapsed() / 1000),
-               reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+int64_t SessionControl::received(const QByteArray& bytes) {
+  if (!isRecording() || bytes.isEmpty()) return 0;
+  const uint64_t at = uint64_t(m_recClock.nsecsElapsed() / 1000);
+  m_writer.add(orv::session::Received, at, reinterpret_cast<const uint8_t*>(bytes.constData()),
+               size_t(bytes.size()));
+  // The same time a replay of this block gives: start of the file plus the block's time.
+  return int64_t(m_recStartUs + at);
 }
 
 void SessionControl::sent(const QByteArray& bytes) {
@@ -590,7 +594,8 @@ void SessionControl::feedUntil(uint64_t untilUs, int budgetMs) {
         break;
       }
       m_w.processChunk(
-          QByteArray(reinterpret_cast<const char*>(m_block.data()), qsizetype(m_block.size())));
+          QByteArray(reinterpret_cast<const char*>(m_block.data()), qsizetype(m_block.size())),
+          int64_t(m_reader->info().startUs + b.timeUs));
     }
     if (untilUs == std::numeric_limits<uint64_t>::max()) m_posUs = b.timeUs;
     ++m_next;

@@ -49,7 +49,9 @@ class SessionControl : public QObject {
   // Recording: the main window calls these around the link.
   void linkOpened(const QString& port, int baud);
   void linkClosed();
-  void received(const QByteArray& bytes);
+  /// Records received bytes; returns their arrival time as recorded (µs since 1970), 0 when
+  /// nothing is recorded.
+  int64_t received(const QByteArray& bytes);
   void sent(const QByteArray& bytes);
   bool isRecording() const { return m_writer.isOpen(); }
   QString recordingPath() const;
@@ -122,6 +124,7 @@ class SessionControl : public QObject {
   MainWindow& m_w;
   orv::SessionWriter m_writer;
   QElapsedTimer m_recClock;
+  uint64_t m_recStartUs = 0;  // the file's start time
   QTimer m_flushTimer;
   int m_flushTicks = 0;
   int m_capMiB = kDefaultCapMiB;  // the cap in force (the box may hold an edit in progress)

@@ -41,8 +41,13 @@ TEST(HelpPageText, SectionsInOrderAndTheExampleCodeVerbatim) {
   const QString features =
       text.mid(text.indexOf(headings[1]), text.indexOf(headings[2]) - text.indexOf(headings[1]));
   EXPECT_EQ(features.count(QStringLiteral("◤")), 4);
-  // No page that this program does not have, and nothing lost to a code page.
-  EXPECT_FALSE(text.contains(QStringLiteral("地图")));
+  // Eleven numbered functions, the seventh the map page; nothing lost to a code page.
+  const QString functions =
+      text.mid(text.indexOf(headings[2]), text.indexOf(headings[3]) - text.indexOf(headings[2]));
+  for (int n = 1; n <= 11; ++n)
+    EXPECT_TRUE(functions.contains(QStringLiteral("\n%1、◤").arg(n))) << n;
+  EXPECT_FALSE(functions.contains(QStringLiteral("\n12、")));
+  EXPECT_TRUE(functions.contains(QStringLiteral("\n7、◤地面站地图：")));
   EXPECT_FALSE(text.contains(QChar(0xFFFD)));
   EXPECT_FALSE(text.contains(QStringLiteral("??")));
   // The example code shown is the file the build compiles and tests.

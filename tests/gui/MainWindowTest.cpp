@@ -36,7 +36,7 @@ TEST_F(MainWindowTest, CreatesEveryPageInItsTabSheet) {
       {"Form_set", "TabSheet_set"},         {"Form_excel", "TabSheet_excel"},
       {"Form_control", "TabSheet_control"}, {"Form_binup", "TabSheet_binup"},
       {"Form_help", "TabSheet_help"},       {"Form_mavlink", "TabSheet_mavlink"},
-      {"Form_cam", "TabSheet_cam"},
+      {"Form_cam", "TabSheet_cam"},         {"Form_map", "TabSheet_map"},
   };
   for (auto& p : pages) {
     QWidget* page = w->findChild<QWidget*>(p[0]);
@@ -50,7 +50,8 @@ TEST_F(MainWindowTest, CreatesEveryPageInItsTabSheet) {
     EXPECT_EQ(w->RzPageControl_form->tabText(i), mainTabs[i]);
   // Listed on the left edge in reverse sequence.
   EXPECT_EQ(w->RzPageControl_form->visualOrder(), (QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
-  const QStringList otherTabs = {"二维波形", "帮助信息", "固件升级", "硬件测试", "MavLink", "CAM"};
+  const QStringList otherTabs = {"二维波形", "帮助信息", "固件升级", "硬件测试",
+                                 "MavLink",  "CAM",      "地图"};
   ASSERT_EQ(w->RzPageControl_otherfun->count(), otherTabs.size());
   for (int i = 0; i < otherTabs.size(); ++i)
     EXPECT_EQ(w->RzPageControl_otherfun->tabText(i), otherTabs[i]);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,9 +18,12 @@
 
 #include "DumpPrinter.h"
 #include "Extensions.h"
+#include "FileSystem.h"
 #include "FrameParser.h"
+#include "GpsTrack.h"
 #include "SerialPort.h"
 #include "SessionFile.h"
+#include "TrackExport.h"
 
 namespace {
 
@@ -56,6 +60,11 @@ Options:
                        types, data slots)
   --raw OUT            with a session file: write its received bytes to OUT as a raw
                        capture (which this program and other tools read), print nothing
+  --gpx OUT            also write the flight track (every GPSDATA frame with a 2-D or
+                       3-D fix) to OUT as GPX 1.1, or as KML when OUT ends in .kml:
+                       latitude, longitude and GPS altitude per point, with the time the
+                       ground station received it (session files and ports; a raw
+                       capture has no times). The lines are printed as usual
   -h, --help           show this text
 
 Output lines:
@@ -102,6 +111,7 @@ struct Options {
   bool mavlink = false;
   std::optional<std::string> userConfig;
   std::string raw;
+  std::string gpx;
   bool help = false;
 };
 
@@ -166,6 +176,9 @@ int parseArgs(int argc, char** argv, Options* o) {
     } else if (arg == "--raw") {
       if (!value(&v) || v.empty()) return usageError("--raw needs an output file");
       o->raw = v;
+    } else if (arg == "--gpx") {
+      if (!value(&v) || v.empty()) return usageError("--gpx needs an output file");
+      o->gpx = v;
     } else if (arg == "-" || arg.empty() || arg[0] != '-') {
       if (haveFile) return usageError("more than one input given");
       o->file = arg;
@@ -179,6 +192,7 @@ int parseArgs(int argc, char** argv, Options* o) {
   if (!o->file.empty() && !o->port.empty()) return usageError("give a file or --port, not both");
   if (!o->port.empty() && o->baud == 0) return usageError("--port needs --baud");
   if (o->port.empty() && o->baud != 0) return usageError("--baud applies only to --port");
+  if (!o->gpx.empty() && !o->raw.empty()) return usageError("give --gpx or --raw, not both");
   return 0;
 }
 
@@ -277,6 +291,37 @@ int main(int argc, char** argv) {
   std::string out;
   dump::DumpPrinter printer(telemetry, ack, extensions, out);
   orv::FrameParser parser(telemetry, printer);
+  // The track for --gpx: fixes stamped with their chunk's receive time (0: unknown).
+  orv::GpsTrack track;
+  int64_t chunkTimeUs = 0;
+  if (!opt.gpx.empty()) {
+    // A place that cannot be written is found out before a long input is read.
+    const std::string probe = opt.gpx + ".tmp";
+    std::FILE* f = orv::openFile(probe, "wb");
+    if (!f) {
+      ::close(fd);
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, opt.gpx.c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+    std::fclose(f);
+    orv::removeFile(probe);
+    printer.onFrame = [&](const uint8_t* frame, size_t) {
+      if (frame[2] == 0x04 && frame[3] >= 22)
+        track.add(telemetry.Gps_Data, telemetry.ANGLE_Z, chunkTimeUs);
+    };
+  }
+  auto writeGpx = [&]() -> bool {
+    if (opt.gpx.empty()) return true;
+    std::string name = opt.port.empty() ? opt.file : opt.port;
+    name = name.substr(name.find_last_of('/') + 1);
+    std::string why;
+    if (!orv::writeTrackFile(opt.gpx, track.points(), orv::trackFormatFor(opt.gpx), name, &why)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+      return false;
+    }
+    return true;
+  };
   parser.setSumCheck(opt.sumCheck);
   parser.setAckChannel(&ack);
 
@@ -325,6 +370,7 @@ int main(int argc, char** argv) {
         continue;
       }
       rxBytes += block.size();
+      chunkTimeUs = int64_t(reader.info().startUs + reader.blocks()[i].timeUs);
       parser.AnalyseFrames(block.data(), block.size());
       for (const auto& e : extensions) e->chunk(block.data(), block.size(), out);
       writeOut(out, false);
@@ -344,12 +390,18 @@ int main(int argc, char** argv) {
     }
     printer.printState(parser.DATA_ERROR, rxBytes);
     writeOut(out, true);
+    if (!writeGpx()) status = kExitRead;
     return finish(status);
   }
 
   auto feed = [&] {
     if (have == 0) return;
     rxBytes += have;
+    if (live) {
+      chunkTimeUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    }
     parser.AnalyseFrames(buf.data(), have);
     for (const auto& e : extensions) e->chunk(buf.data(), have, out);
     have = 0;
@@ -386,5 +438,6 @@ int main(int argc, char** argv) {
   printer.printState(parser.DATA_ERROR, rxBytes);
   writeOut(out, true);
   if (fd != STDIN_FILENO) ::close(fd);
+  if (!writeGpx()) status = kExitRead;
   return finish(status);
 }

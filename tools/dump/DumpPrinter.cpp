@@ -24,9 +24,10 @@ void DumpPrinter::pidFrame(int n, const int16_t (&values)[9]) {
   m_pidFrame = n;
 }
 
-void DumpPrinter::checkedFrame(const uint8_t* frame, size_t /*len*/) {
+void DumpPrinter::checkedFrame(const uint8_t* frame, size_t len) {
   frameLine(frame, fieldsOf(frame[2], frame + 4, frame[3]));
   m_pidFrame = -1;
+  if (onFrame) onFrame(frame, len);
 }
 
 bool DumpPrinter::userFrameEnabled(int k) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class DumpPrinter : public orv::ParserHooks {
   void skippedByte(uint8_t b) override;
   void sumError(uint8_t first) override;
   void checkedFrame(const uint8_t* frame, size_t len) override;
+  /// Called with every checked frame after its line (the GPX track listens here).
+  std::function<void(const uint8_t* frame, size_t len)> onFrame;
   bool userFrameEnabled(int k) override;
   void userFrame(const uint8_t* frame, size_t len) override;
   void pidFrame(int n, const int16_t (&values)[9]) override;

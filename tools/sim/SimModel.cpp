@@ -20,8 +20,17 @@ constexpr double kFullVoltage = 12.6;     // a full 3S pack at rest
 constexpr double kVoltsPerAh = 0.6;       // how fast the pack sags as it empties
 constexpr double kEmptyVoltage = 10.5;
 constexpr double kRcOverrideSeconds = 1.0;
-constexpr double kFix2dAt = 4.0;  // seconds after start
-constexpr double kFix3dAt = 8.0;
+// The figure eight (a lemniscate of Bernoulli, long axis north-south) flown after the fix.
+constexpr double kPathHalfLength = 100.0;     // metres from home to either end
+constexpr double kPathRate = 2 * kPi / 90.0;  // one round in 90 s
+
+/// North and east metres from home, tau seconds into the path (it starts at home).
+void pathAt(double tau, double* north, double* east) {
+  const double th = kPi / 2 + kPathRate * tau;
+  const double s = std::sin(th), c = std::cos(th), d = 1 + s * s;
+  *north = kPathHalfLength * c / d;
+  *east = kPathHalfLength * s * c / d;
+}
 
 double wave(double t, double hz, double phase = 0) { return std::sin(2 * kPi * hz * t + phase); }
 double waveRate(double t, double hz, double phase = 0) {
@@ -40,7 +49,7 @@ int16_t clampI16(double v, double lo, double hi) {
 
 }  // namespace
 
-SimModel::SimModel(uint32_t seed, bool armed) : m_rng(seed) {
+SimModel::SimModel(uint32_t seed, bool armed, double fix3dAt) : m_rng(seed), m_fix3dAt(fix3dAt) {
   m_s.armed = armed;
   m_s.latitude = kStartLatitude;
   m_s.longitude = kStartLongitude;
@@ -89,8 +98,24 @@ void SimModel::integrate(double dt) {
     s.altSonar = 0.04;
     s.velForward = s.velRight = s.velNorth = s.velEast = 0;
   }
-  s.latitude += s.velNorth * dt / kMetresPerDegree;
-  s.longitude += s.velEast * dt / (kMetresPerDegree * std::cos(s.latitude * kDegToRad));
+  if (s.armed && t >= m_fix3dAt) {
+    if (!m_pathStarted) {
+      m_pathStarted = true;
+      m_homeLat = s.latitude;
+      m_homeLon = s.longitude;
+    }
+    double n0, e0, n1, e1;
+    const double tau = t - m_fix3dAt, h = 0.01;
+    pathAt(tau, &n0, &e0);
+    pathAt(tau + h, &n1, &e1);
+    s.velNorth = (n1 - n0) / h;
+    s.velEast = (e1 - e0) / h;
+    s.latitude = m_homeLat + n0 / kMetresPerDegree;
+    s.longitude = m_homeLon + e0 / (kMetresPerDegree * std::cos(m_homeLat * kDegToRad));
+  } else {
+    s.latitude += s.velNorth * dt / kMetresPerDegree;
+    s.longitude += s.velEast * dt / (kMetresPerDegree * std::cos(s.latitude * kDegToRad));
+  }
   s.current = s.armed ? 9.5 + 0.8 * wave(t, 0.13, kPi / 2) : 0.35;
   m_usedAh += s.current * dt / 3600.0;
 }
@@ -148,14 +173,14 @@ void SimModel::fillOutputs() {
   s.groundSpeed = std::hypot(s.velNorth, s.velEast);
   // The receiver finds its satellites after start: no fix, then a 2-D fix, then the 3-D fix
   // it keeps, with the accuracy improving as it goes.
-  if (s.t < kFix2dAt) {
+  if (s.t < m_fix3dAt / 2) {
     s.fixState = 0;
     s.satellites = static_cast<uint8_t>(2 + s.t);
     s.hac = 25.0;
     s.vac = 40.0;
-  } else if (s.t < kFix3dAt) {
+  } else if (s.t < m_fix3dAt) {
     s.fixState = 2;
-    s.satellites = static_cast<uint8_t>(6 + (s.t - kFix2dAt) / 2);
+    s.satellites = static_cast<uint8_t>(6 + (s.t - m_fix3dAt / 2) / 2);
     s.hac = 4.5;
     s.vac = 9.0;
   } else {

@@ -26,11 +26,13 @@ struct SimState {
   uint8_t fixState = 3, satellites = 12;
 };
 
-/// A quadcopter that hovers, turns slowly and drifts with the wind. Time only moves forward;
-/// the sensor noise comes from its own seeded generator so that runs repeat.
+/// A quadcopter that hovers, turns slowly and drifts with the wind until its GPS has a 3-D
+/// fix; from then on it flies a closed figure eight through the place of that fix (home).
+/// Time only moves forward; the sensor noise comes from its own seeded generator so that
+/// runs repeat.
 class SimModel {
  public:
-  SimModel(uint32_t seed, bool armed);
+  SimModel(uint32_t seed, bool armed, double fix3dAt = 8.0);
 
   /// Receiver channels sent by the ground station; they replace the model's own sticks for a
   /// second after the time t at which they arrived.
@@ -50,6 +52,9 @@ class SimModel {
   double m_usedAh = 0;
   std::array<uint16_t, 10> m_rcOverride{};
   double m_rcOverrideAt = -1;
+  double m_fix3dAt;
+  bool m_pathStarted = false;
+  double m_homeLat = 0, m_homeLon = 0;
 };
 
 }  // namespace orv::sim

@@ -134,6 +134,7 @@ ParseResult parseOptions(int argc, const char* const* argv, SimOptions& opt, std
        },
        "a baud rate"},
       {"--duration", seconds(opt.duration), "seconds above 0"},
+      {"--gps-fix", seconds(opt.gpsFixAt), "seconds above 0"},
       {"--seed",
        [&](const std::string& v) {
          long long s;
@@ -226,6 +227,10 @@ Telemetry (rates in Hz: STATUS 50, SENSER 100, RCDATA 20, GPSDATA 5, POWER 5, MO
                        Field n carries, cycling every 8 fields: frame counter, roll, pitch,
                        yaw (degrees), sonar altitude (m), voltage (V), current (A), motor 1;
                        integer fields round and clamp (the counter wraps)
+  --gps-fix S          the GPS gets its 3-D fix S seconds after start (default 8; no fix
+                       before half of it, a 2-D fix in between); from the 3-D fix on the
+                       craft flies a figure eight of about 520 m through that point (its
+                       home), 200 m from end to end north to south, about 6 m/s
   --mavlink            also send MAVLink v1 HEARTBEAT (1 Hz), OPTICAL_FLOW and
                        OPTICAL_FLOW_RAD (20 Hz each)
   --mavlink-loss P     drop the fraction P of MAVLink messages; their sequence numbers

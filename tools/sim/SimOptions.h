@@ -29,6 +29,7 @@ struct SimOptions {
   double unplugAfter = 0;  // seconds; 0: never
   std::optional<uint32_t> seed;
   double duration = 0;  // seconds; 0: until stopped
+  double gpsFixAt = 8;  // seconds to the 3-D fix (the 2-D fix comes at half of it)
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -48,7 +48,7 @@ constexpr double kFlowHz = 20;
 SimRunner::SimRunner(const SimOptions& opt, SimPort& port, uint32_t seed)
     : m_opt(opt),
       m_port(port),
-      m_model(seed, opt.armed),
+      m_model(seed, opt.armed, opt.gpsFixAt),
       m_responder(opt.ack, seed + 1, *this, opt.boot),
       m_faultRng(seed + 2) {
   m_responder.setBootMode(opt.bootloader);

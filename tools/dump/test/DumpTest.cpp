@@ -14,12 +14,15 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Envelope.h"
 #include "SessionFile.h"
+#include "TrackExport.h"
 
 extern char** environ;
 
@@ -367,6 +370,80 @@ TEST(DumpUserFrames, DecodesAsTheSettingsFileSays) {
   EXPECT_EQ(plain.out.find("\"t\":\"frame\""), std::string::npos) << plain.out;
 }
 
+// A GPSDATA frame: latitude and longitude in 1e-7 degrees, GPS altitude, fix state.
+std::vector<uint8_t> gpsFrame(int32_t lat, int32_t lon, float alt, uint8_t sta) {
+  std::vector<uint8_t> p;
+  auto be32 = [&](uint32_t v) {
+    for (int k = 3; k >= 0; --k) p.push_back(uint8_t(v >> (8 * k)));
+  };
+  uint32_t a;
+  std::memcpy(&a, &alt, 4);
+  be32(uint32_t(lat));
+  be32(uint32_t(lon));
+  be32(a);
+  be32(0);  // speed
+  p.insert(p.end(), {0, 120, 0, 180, sta, 9});
+  return orv::buildDownlink(0x04, p);
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// --gpx writes the fixes of a session with the times their blocks arrived, and of a raw
+// capture without times.
+TEST(DumpGpx, WritesTheTrackOfASessionWithReceiveTimes) {
+  TempDir dir;
+  const std::string session = dir.path() + "/flight.orvs";
+  const uint64_t start = 1714552200000000;  // 2024-05-01 08:30:00 UTC
+  std::string raw;
+  {
+    orv::SessionWriter w;
+    std::string error;
+    ASSERT_TRUE(w.open(session, {start, 115200, "/dev/ttyUSB0"}, &error)) << error;
+    for (int i = 0; i < 10; ++i) {
+      const auto f = gpsFrame(225431000 + i * 1000, 1139431000, 52.5f + i, i < 2 ? 0 : 3);
+      w.add(orv::session::Received, uint64_t(i) * 200125, f.data(), f.size());
+      raw.append(f.begin(), f.end());
+    }
+    ASSERT_TRUE(w.close(&error)) << error;
+  }
+  Result r = runDump({"--gpx", dir.path() + "/t.gpx", session});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(count(r.out, "\"name\":\"GPSDATA\""), 10u);  // the lines as usual
+  const std::string gpx = readText(dir.path() + "/t.gpx");
+  EXPECT_EQ(count(gpx, "<trkpt "), 8u);  // fixes only
+  EXPECT_NE(gpx.find("<trkpt lat=\"22.54330000\" lon=\"113.94310000\"><ele>54.50</ele><time>" +
+                     orv::isoTimeUtc(int64_t(start + 2 * 200125)) + "</time>"),
+            std::string::npos)
+      << gpx;
+  EXPECT_NE(gpx.find("<time>2024-05-01T08:30:01.801Z</time>"), std::string::npos);
+  EXPECT_NE(gpx.find("<name>flight.orvs</name>"), std::string::npos);
+
+  r = runDump({"--gpx", dir.path() + "/t.kml", session});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(count(readText(dir.path() + "/t.kml"), "<gx:coord>"), 8u);
+
+  r = runDump({"--gpx", dir.path() + "/raw.gpx", dir.file("raw.bin", raw)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string untimed = readText(dir.path() + "/raw.gpx");
+  EXPECT_EQ(count(untimed, "<trkpt "), 8u);
+  EXPECT_EQ(untimed.find("<time>"), std::string::npos);
+
+  // A place that cannot be written is refused before anything is read.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--gpx", dir.path() + "/no/such/t.gpx", session},
+        std::vector<std::string>{"--gpx", dir.path() + "/x.gpx", "--raw", "r.bin", session},
+        std::vector<std::string>{session, "--gpx"}}) {
+    r = runDump(args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
 TEST(DumpArguments, BadArgumentsAndInputsExitWithStatusTwo) {
   TempDir dir;
   const std::string frames = dir.file("f.bin", hexToBytes("AA AA 05 04 04 B0 00 0C 1D"));
@@ -407,8 +484,9 @@ TEST(DumpArguments, BadArgumentsAndInputsExitWithStatusTwo) {
 TEST(DumpArguments, HelpNamesEveryOption) {
   Result r = runDump({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"--port", "--baud", "--chunk", "--no-sumcheck", "--mavlink",
-                           "--user-config", "--raw", "session", "\"t\":\"state\"", "Exit status"})
+  for (const char* word :
+       {"--port", "--baud", "--chunk", "--no-sumcheck", "--mavlink", "--user-config", "--raw",
+        "--gpx", "session", "\"t\":\"state\"", "Exit status"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

@@ -617,4 +617,33 @@ TEST(SimModel, TelemetryIsConsistentWithTheAttitude) {
   EXPECT_LT(g.t.ALT_CSB, 0.1);
 }
 
+// After its 3-D fix the craft flies a closed figure eight through the place of the fix.
+TEST(SimModel, FliesAClosedPathThroughHomeAfterTheFix) {
+  for (double fixAt : {8.0, 1.0}) {
+    SCOPED_TRACE(fixAt);
+    orv::sim::SimModel model(5, true, fixAt);
+    const orv::sim::SimState& s0 = model.advanceTo(fixAt);
+    ASSERT_EQ(s0.fixState, 3);
+    const double homeLat = s0.latitude, homeLon = s0.longitude;
+    auto metres = [&](const orv::sim::SimState& s) {
+      return std::hypot((s.latitude - homeLat) * 111320,
+                        (s.longitude - homeLon) * 111320 * std::cos(homeLat * M_PI / 180));
+    };
+    double farthest = 0, lastLat = homeLat, lastLon = homeLon, length = 0;
+    for (double t = fixAt + 0.2; t <= fixAt + 90.0 + 1e-9; t += 0.2) {
+      const orv::sim::SimState& s = model.advanceTo(t);
+      farthest = std::max(farthest, metres(s));
+      length += std::hypot((s.latitude - lastLat) * 111320,
+                           (s.longitude - lastLon) * 111320 * std::cos(homeLat * M_PI / 180));
+      lastLat = s.latitude;
+      lastLon = s.longitude;
+      EXPECT_GT(s.groundSpeed, 3.0);
+      EXPECT_LT(s.groundSpeed, 12.0);
+    }
+    EXPECT_NEAR(farthest, 100, 1);          // a few hundred metres around home
+    EXPECT_NEAR(length, 524, 10);           // a lemniscate is 5.24 times its half length
+    EXPECT_LT(metres(model.state()), 0.5);  // and one round ends at home
+  }
+}
+
 }  // namespace
