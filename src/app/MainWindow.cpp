@@ -294,6 +294,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     m_flightControlPage->SaveControlSet();
     m_cameraPage->saveSettings();
+    m_csvRecordingPage->saveSettings();
     if (m_state.saveFailures.isEmpty()) break;
     const int answer =
         askQuestion(this,

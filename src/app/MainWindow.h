@@ -1,9 +1,11 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
 #include <functional>
 
 #include "AppState.h"
@@ -125,6 +127,13 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   bool Link_OK() const { return m_link->Link_OK; }
   T_Link_Model Link_Model() const { return m_link->Link_Model; }
   bool DATA_ERROR() const { return m_parser.DATA_ERROR; }
+  /// The telemetry on screen is not live: no link (nor a playing replay), the boot loader is
+  /// at work, or no good frame came for more than a second.
+  bool telemetryStale() const;
+  /// Real reception errors since the start: frames whose sum failed, and bytes that began no
+  /// frame and no MAVLink message either.
+  int64_t sumErrorCount() const { return m_sumErrors; }
+  int64_t unknownByteCount() const { return m_unknownBytes; }
   orv::FrameParser& parser() { return m_parser; }
   LinkServices& link() { return *m_link; }
   QString PROGRAM_DATA_FILE() const { return m_state.PROGRAM_DATA_FILE; }
@@ -174,6 +183,11 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   GlyphStatus* RzGlyphStatus2 = nullptr;
   QLabel* lbl_rxtx = nullptr;
   GlyphStatus* RzGlyphStatus_dataerror = nullptr;
+  /// Shown while the telemetry on screen is not live (link closed or lost, boot loader, no frame
+  /// for more than a second); the panes beside it are greyed out meanwhile.
+  QLabel* lbl_nodata = nullptr;
+  /// Shown while the EXCEL page records.
+  QLabel* lbl_csv_rec = nullptr;
   StatusLabel* RzLabel_rxtx = nullptr;
   QLabel* lbl_linksta = nullptr;
   StatusLabel* RzLabel_linktype = nullptr;
@@ -262,7 +276,13 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   MavlinkPage* m_mavlinkPage = nullptr;
   CameraPage* m_cameraPage = nullptr;
   MapPage* m_mapPage = nullptr;
-  int64_t m_rxTimeUs = 0;  // arrival time of the chunk being parsed
+  int64_t m_rxTimeUs = 0;         // arrival time of the chunk being parsed
+  QElapsedTimer m_lastGoodFrame;  // since the last frame whose sum held (invalid: none yet)
+  int64_t m_sumErrors = 0, m_unknownBytes = 0;
+  int64_t m_stepErrors = 0;    // errors since the last status step
+  int64_t m_chunkSkipped = 0;  // bytes the frame parser skipped in the chunk being parsed
+  int64_t m_skipBalance = 0;   // skipped bytes not yet judged against MAVLink messages
+  std::deque<std::pair<qint64, int64_t>> m_errorHistory;  // (ms, errors) of the last second
   bool m_shown = false;
   bool m_closing = false;
   QString m_banner;

@@ -5,6 +5,7 @@
 #include <QSerialPortInfo>
 #include <QToolButton>
 
+#include "FcSettingsPage.h"
 #include "MainWindow.h"
 #include "MapPage.h"
 #include "OnOffSlider.h"
@@ -21,6 +22,7 @@ void MainWindow::btn_linkClick() {
     if (Link_OK()) {
       m_session->linkOpened(comNameText().trimmed(), int(m_link->ComPort1->baudRate()));
       m_mapPage->linkOpened();
+      m_fcSettingsPage->linkOpened();
     }
   } else if (Link_OK() && mode == QLatin1String("COM")) {
     m_link->Link_OK = !ComClose();
@@ -89,5 +91,6 @@ void MainWindow::reopenStep() {
   updateLinkControls();
   m_session->linkOpened(path, baud);
   m_mapPage->linkOpened();
+  m_fcSettingsPage->linkOpened();
   AddLog(QStringLiteral("串口%1已重新接入，已按波特率%2自动打开").arg(path).arg(baud));
 }

@@ -53,13 +53,32 @@ void MainWindow::processChunk(const QByteArray& chunk, int64_t timeUs) {
   const int64_t n = chunk.size();
   RX_BYTES += n;
   LAST_RX_COUNT = n;
+  m_chunkSkipped = 0;
   m_parser.AnalyseFrames(reinterpret_cast<const uint8_t*>(chunk.constData()),
                          static_cast<size_t>(chunk.size()));
-  if (sSlider_mavlink->isOn()) m_mavlinkPage->MAV_DATA_ANL(chunk);
+  int64_t mavBytes = 0, mavHeld = 0;
+  if (sSlider_mavlink->isOn()) {
+    const uint64_t before = m_mavlinkPage->acceptedBytes();
+    m_mavlinkPage->MAV_DATA_ANL(chunk);
+    mavBytes = int64_t(m_mavlinkPage->acceptedBytes() - before);
+    mavHeld = int64_t(m_mavlinkPage->pendingBytes());
+    if (mavBytes > 0) m_lastGoodFrame.start();  // a healthy MAVLink line is a healthy line
+  }
+  // Bytes the frame parser passed over are errors only when they were no MAVLink message
+  // either; those the MAVLink decoder still holds may yet become one.
+  m_skipBalance += m_chunkSkipped - mavBytes;
+  if (m_skipBalance > mavHeld) {
+    const int64_t unknown = m_skipBalance - mavHeld;
+    m_unknownBytes += unknown;
+    m_stepErrors += unknown;
+    m_skipBalance = mavHeld;
+  }
 }
 
 void MainWindow::resetReceiveState() {
   m_parser.reset();
+  m_lastGoodFrame.invalidate();
+  m_skipBalance = 0;
   m_state.tele = orv::Telemetry{};
   m_mavlinkPage->restartDecoding();
   m_mapPage->restartTrack();
@@ -75,8 +94,48 @@ void flushInto(AppendOnlyView* view, QByteArray& pending) {
 }
 }  // namespace
 
+bool MainWindow::telemetryStale() const {
+  if (upgradeRunning() || m_state.boot.BOOT_LINK_STATE != 0) return true;
+  const bool replaying = m_session->isReplaying();
+  if (!Link_OK() && !replaying) return true;
+  if (!m_lastGoodFrame.isValid()) return true;
+  // A paused replay shows its moment as it was, not as stale.
+  if (replaying && !m_session->isPlaying()) return false;
+  return m_lastGoodFrame.elapsed() > 1000;
+}
+
 void MainWindow::tim_listItems1Timer() {
-  RzGlyphStatus_dataerror->setImageIndex(m_parser.DATA_ERROR ? 6 : 7);
+  // The error light counts real errors only (bytes a MAVLink message took are none) and stays
+  // red for a second after one, so that a single bad frame is seen.
+  const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+  if (m_stepErrors > 0) m_errorHistory.emplace_back(nowMs, m_stepErrors);
+  m_stepErrors = 0;
+  while (!m_errorHistory.empty() && nowMs - m_errorHistory.front().first > 1000)
+    m_errorHistory.pop_front();
+  int64_t lastSecond = 0;
+  for (const auto& e : m_errorHistory) lastSecond += e.second;
+  if (lbl_csv_rec->isHidden() == m_state.CSV_WRITE_ENABLE)
+    lbl_csv_rec->setVisible(m_state.CSV_WRITE_ENABLE);
+  const bool stale = telemetryStale();
+  m_state.DATA_STALE = stale;
+  const bool red = lastSecond > 0 || !m_lastGoodFrame.isValid();
+  RzGlyphStatus_dataerror->setImageIndex(red ? 6 : 7);
+  const QString errorTip =
+      QStringLiteral("误码：最近1秒%1个错误\n累计：校验错误的数据帧%2个，无法识别的字节%3个")
+          .arg(lastSecond)
+          .arg(m_sumErrors)
+          .arg(m_unknownBytes);
+  if (RzGlyphStatus_dataerror->toolTip() != errorTip) RzGlyphStatus_dataerror->setToolTip(errorTip);
+  // Stale values stay readable but grey, beside a plain "无数据"; fresh frames bring them back.
+  if (lbl_nodata->isHidden() != !stale) {
+    lbl_nodata->setVisible(stale);
+    lbl_nodata->setToolTip(QStringLiteral(
+        "没有正在接收的遥测：串口未打开或已断开、固件升级中，或超过1秒没有收到数据帧"));
+    for (QWidget* pane :
+         {static_cast<QWidget*>(RzGlyphStatus_armed), static_cast<QWidget*>(RzGlyphStatus_votage),
+          static_cast<QWidget*>(RzGlyphStatus_dataerror)})
+      pane->setEnabled(!stale);
+  }
   QString rxtx = QStringLiteral("RX:%1\rTX:%2").arg(RX_BYTES).arg(m_link->TX_BYTES.load());
   // A backlog worth mentioning: the peer reads slower than we send, or not at all.
   const qint64 waiting = m_link->queuedBytes();
@@ -130,6 +189,7 @@ void MainWindow::pidFrame(int n, const int16_t (&values)[9]) {
 
 void MainWindow::bootAnswered() {
   SendHexText("BBBBBBBBBBBBBBBBBBBB", true);
+  m_firmwarePage->bootLinked();
   AddLog(QStringLiteral("连接飞控成功!!!"));
 }
 

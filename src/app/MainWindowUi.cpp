@@ -317,6 +317,22 @@ QWidget* MainWindow::buildStatusBar() {
   btn_link->setIcon(QIcon(sAlphaImageList_status.value(0)));
   btn_link->setMinimumWidth(100);
   connect(btn_link, &QToolButton::clicked, this, &MainWindow::btn_linkClick);
+  lbl_nodata = new QLabel(QStringLiteral("无数据"), RzStatusBar1);
+  lbl_nodata->setObjectName("lbl_nodata");
+  lbl_nodata->setStyleSheet(QStringLiteral("color:#8a8f98;font-weight:bold;"));
+  lbl_nodata->hide();
+  // Every pane says what it is.
+  RzGlyphStatus_armed->setToolTip(QStringLiteral("飞控解锁状态（来自STATUS帧）"));
+  RzGlyphStatus_votage->setToolTip(QStringLiteral("飞控电池电压（来自POWER帧）"));
+  RzGlyphStatus8->setToolTip(QStringLiteral("GPS"));
+  RzLabel3->setToolTip(QStringLiteral("GPS定位状态和卫星数"));
+  btn_clear->setToolTip(QStringLiteral("清空收发计数、接收区和波形"));
+  RzGlyphStatus2->setToolTip(QStringLiteral("链接状态"));
+  RzGlyphStatus_dataerror->setToolTip(QStringLiteral("误码：绿色表示数据帧正常"));
+  RzLabel_rxtx->setToolTip(QStringLiteral("RX：收到的字节数　TX：发出的字节数"));
+  RzLabel_linktype->setToolTip(QStringLiteral("当前串口和波特率"));
+  btn_link->setToolTip(QStringLiteral("打开或断开串口连接"));
+  lay->addWidget(lbl_nodata);
   lay->addWidget(RzGlyphStatus_armed);
   lay->addWidget(RzGlyphStatus_votage);
   lay->addWidget(RzGlyphStatus8);
@@ -328,6 +344,12 @@ QWidget* MainWindow::buildStatusBar() {
   lay->addWidget(RzGlyphStatus_dataerror);
   lay->addWidget(RzLabel_rxtx);
   lay->addWidget(m_session->buildRecordIndicator(RzStatusBar1));
+  lbl_csv_rec = new QLabel(QStringLiteral("● CSV"), RzStatusBar1);
+  lbl_csv_rec->setObjectName("lbl_csv_rec");
+  lbl_csv_rec->setStyleSheet(QStringLiteral("color:#1f7a3a;font-weight:bold;"));
+  lbl_csv_rec->setToolTip(QStringLiteral("EXCEL页正在写入CSV文件"));
+  lbl_csv_rec->hide();
+  lay->addWidget(lbl_csv_rec);
   lay->addWidget(lbl_linksta);
   lay->addWidget(RzLabel_linktype);
   lay->addWidget(btn_link);

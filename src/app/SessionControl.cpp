@@ -170,10 +170,21 @@ QWidget* SessionControl::buildReplayBar(QWidget* parent) {
   connect(cbb_replay_speed, qOverload<int>(&QComboBox::currentIndexChanged), this,
           [this](int i) { setSpeed(Speed(qBound(0, i, int(Fastest)))); });
   connect(btn_replay_stop, &QToolButton::clicked, this, [this] {
-    if (isIndexing())
+    if (isIndexing()) {
       cancelIndexing();
-    else
-      stopReplay();
+      return;
+    }
+    const QString port = std::exchange(m_reopenPort, QString());
+    stopReplay();
+    // The link the replay closed may come back with one click.
+    if (port.isEmpty() || m_w.Link_OK()) return;
+    const int answer =
+        askQuestion(&m_w, QStringLiteral("回放已结束。重新打开回放前的串口%1吗？").arg(port),
+                    {QStringLiteral("重新打开"), QStringLiteral("不用")}, 0);
+    if (answer != 0) return;
+    m_w.setComNameText(port);
+    m_w.cbb_baud->setEditText(m_reopenBaud);
+    m_w.btn_linkClick();
   });
   // The slider's unit is the millisecond. Dragging seeks on release; a click on the groove,
   // the wheel and the keys seek at once.
@@ -482,10 +493,29 @@ bool SessionControl::beginReplay(const QString& path, std::unique_ptr<orv::Sessi
   }
   m_reader = std::move(reader);
   // The port is closed while replaying: nothing but the recording reaches the receive path.
-  if (m_w.Link_OK()) m_w.btn_linkClick();
+  // A live link is not closed behind the user's back: they are asked, and may have it back
+  // when the replay ends.
+  m_reopenPort.clear();
   if (m_w.Link_OK()) {
-    m_reader->close();
-    return false;
+    const QString port = m_w.comNameText();
+    const QString baud = m_w.baudText();
+    const int answer =
+        askQuestion(&m_w,
+                    QStringLiteral("回放会话时串口必须关闭。\n关闭串口%1并回放“%2”吗？")
+                        .arg(port, QFileInfo(path).fileName()),
+                    {QStringLiteral("关闭串口并回放"), QStringLiteral("取消")}, 1);
+    if (answer != 0) {
+      m_reader->close();
+      return false;
+    }
+    m_w.btn_linkClick();
+    if (m_w.Link_OK()) {
+      m_reader->close();
+      return false;
+    }
+    m_reopenPort = port;
+    m_reopenBaud = baud;
+    AddLog(QStringLiteral("串口%1已关闭，开始回放会话").arg(port));
   }
   m_replaying = true;
   m_replayPath = path;

@@ -140,6 +140,7 @@ class SessionControl : public QObject {
   QElapsedTimer m_wall;  // wall time since the last tick
   std::vector<uint8_t> m_block;
   bool m_sliderHeld = false;
+  QString m_reopenPort, m_reopenBaud;  // the link a replay closed, offered back at its end
   // Indexing in a worker.
   QThread* m_indexThread = nullptr;
   std::shared_ptr<std::atomic<bool>> m_indexCancel;

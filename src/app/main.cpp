@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "MainWindow.h"
+#include "QtTranslations.h"
 #include "ScreenshotTour.h"
 
 namespace {
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("orvgs");
   QApplication::setApplicationDisplayName(QStringLiteral("ORVEX地面站v4"));
+  installQtTranslations();
   // Chinese captions need a CJK face; take Noto Sans CJK where it is installed.
   const QStringList families = QFontDatabase::families();
   for (const QString& f : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei")}) {

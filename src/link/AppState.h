@@ -18,6 +18,8 @@ struct AppState {
   QByteArray RX2_TEXT;       // pending frame text of the advanced receive page
   QByteArray DATASHOW_TEXT;  // pending value text of the advanced receive page
   bool CSV_WRITE_ENABLE = false;
+  /// The telemetry shown is not live (the window decides it at each status step).
+  bool DATA_STALE = true;
   QString PROGRAM_DATA_FILE;  // the data folder, always ending with a separator
   /// Settings files that could not be written since this list was last cleared, each as
   /// "file: reason" (the window asks about them before it closes).

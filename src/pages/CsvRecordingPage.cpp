@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,11 +14,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 #include "AnsiCodec.h"
 #include "CsvRecorder.h"
 #include "DatedFileName.h"
+#include "FilePath.h"
+#include "IniFile.h"
 #include "LinkServices.h"
 #include "UiMessages.h"
 #include "XYWavePage.h"
@@ -77,6 +81,10 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   btn_saveaddr->setObjectName("btn_saveaddr");
   btn_saveaddr->setFixedWidth(36);
   row1->addWidget(btn_saveaddr);
+  btn_openfolder = new QPushButton(QStringLiteral("打开文件夹"), gpb_save);
+  btn_openfolder->setObjectName("btn_openfolder");
+  btn_openfolder->setToolTip(QStringLiteral("打开保存位置所在的文件夹"));
+  row1->addWidget(btn_openfolder);
   row1->addSpacing(12);
   lbl_status = new QLabel(gpb_save);
   lbl_status->setObjectName("lbl_status");
@@ -97,6 +105,8 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   spe_writespeed->setObjectName("spe_writespeed");
   spe_writespeed->setRange(1, 500);
   spe_writespeed->setValue(100);
+  spe_writespeed->setSuffix(QStringLiteral(" 行/秒"));
+  spe_writespeed->setToolTip(QStringLiteral("触发源为Timer时，每秒写入的行数"));
   row2->addWidget(spe_writespeed);
   row2->addSpacing(16);
   chk_timecolumn = new QCheckBox(QStringLiteral("毫秒时间列"), gpb_save);
@@ -136,6 +146,7 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   connect(tim_save, &QTimer::timeout, this, &CsvRecordingPage::tim_saveTimer);
   connect(btn_saveaddr, &QPushButton::clicked, this, &CsvRecordingPage::btn_saveaddrClick);
   connect(btn_begin, &QPushButton::clicked, this, &CsvRecordingPage::btn_beginClick);
+  connect(btn_openfolder, &QPushButton::clicked, this, &CsvRecordingPage::btn_openfolderClick);
   connect(cbb_writeevt, &QComboBox::currentIndexChanged, this,
           &CsvRecordingPage::cbb_writeevtChange);
   // Queued: a failure is shown once the current event is done, never from inside it.
@@ -145,6 +156,55 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   m_statusTimer->setInterval(250);
   connect(m_statusTimer, &QTimer::timeout, this, &CsvRecordingPage::showStatus);
   FormShow();
+  loadSettings();
+}
+
+namespace {
+const char* const kSettingsFile = "EXCELSET.INI";
+const char* const kSection = "EXCEL";
+}  // namespace
+
+void CsvRecordingPage::loadSettings() {
+  const orv::IniFile ini(orv::filePath(m_host.state().PROGRAM_DATA_FILE + kSettingsFile));
+  if (!ini.loaded()) return;  // first start: the specified defaults
+  for (int c = 0; c < orv::kCsvColumnCount; ++c)
+    sCheckBox[c]->setChecked(ini.readBool(kSection, kColumnNames[c], false));
+  chk_timecolumn->setChecked(ini.readBool(kSection, "TimeColumn", false));
+  const int trigger =
+      cbb_writeevt->findText(QString::fromStdString(ini.readString(kSection, "Trigger", "Timer")));
+  cbb_writeevt->setCurrentIndex(trigger >= 0 ? trigger : 0);
+  spe_writespeed->setValue(ini.readInteger(kSection, "Rate", 100));
+  // Only a path the user chose is kept; an automatic one is made afresh at each start.
+  const QString path = QString::fromStdString(ini.readString(kSection, "Path", ""));
+  if (!path.isEmpty()) edt_saveaddr->setText(path);
+}
+
+bool CsvRecordingPage::saveSettings() {
+  const QString file = m_host.state().PROGRAM_DATA_FILE + kSettingsFile;
+  orv::IniFile ini(orv::filePath(file));
+  for (int c = 0; c < orv::kCsvColumnCount; ++c)
+    ini.writeBool(kSection, kColumnNames[c], sCheckBox[c]->isChecked());
+  ini.writeBool(kSection, "TimeColumn", chk_timecolumn->isChecked());
+  ini.writeString(kSection, "Trigger", cbb_writeevt->currentText().toStdString());
+  ini.writeInteger(kSection, "Rate", spe_writespeed->value());
+  const QString path = edt_saveaddr->text();
+  ini.writeString(kSection, "Path", path == m_autoPath ? std::string() : path.toStdString());
+  std::string error;
+  if (ini.save(&error)) return true;
+  AddLog(QStringLiteral("设置文件%1保存失败：").arg(QLatin1String(kSettingsFile)) +
+         QString::fromStdString(error));
+  noteSaveFailure(m_host.state(), file, QString::fromStdString(error));
+  return false;
+}
+
+void CsvRecordingPage::btn_openfolderClick() {
+  QString folder = QFileInfo(edt_saveaddr->text()).absolutePath();
+  if (!QFileInfo(folder).isDir()) folder = defaultFolder();
+  if (m_folderOpener) {
+    m_folderOpener(folder);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 CsvRecordingPage::~CsvRecordingPage() {
@@ -228,6 +288,7 @@ void CsvRecordingPage::startRecording() {
     showMessage(this, MessageKind::Error, error);
     return;
   }
+  saveSettings();
   btn_begin->setText(kStopCaption);
   gpb_data->setEnabled(false);
   cbb_writeevt->setEnabled(false);
@@ -296,7 +357,10 @@ void CsvRecordingPage::showStatus() {
   lbl_status->setText(text);
 }
 
-void CsvRecordingPage::FormClose(QObject*, int&) { stopRecording(); }
+void CsvRecordingPage::FormClose(QObject*, int&) {
+  stopRecording();
+  saveSettings();
+}
 
 qint64 CsvRecordingPage::now() const { return m_clock ? m_clock() : m_elapsed.elapsed(); }
 

@@ -51,6 +51,15 @@ class CsvRecordingPage : public QWidget {
   void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
   /// Folder of the automatic file name: the desktop, or the data folder where there is none.
   QString defaultFolder() const;
+  /// Columns, trigger, rate, time column and a chosen path, kept in the page's own settings
+  /// file (EXCELSET.INI in the data folder). Saved when the page closes and at each start.
+  void loadSettings();
+  bool saveSettings();
+  /// Replaces what "打开文件夹" does with the folder (tests record it).
+  void setFolderOpener(std::function<void(const QString&)> opener) {
+    m_folderOpener = std::move(opener);
+  }
+  void btn_openfolderClick();
   /// Rows written and timer deadlines skipped (the program stood still) in this recording.
   qint64 rowsWritten() const { return m_rows; }
   qint64 rowsSkipped() const { return m_skipped; }
@@ -61,6 +70,7 @@ class CsvRecordingPage : public QWidget {
   QComboBox* cbb_writeevt = nullptr;
   QSpinBox* spe_writespeed = nullptr;
   QPushButton* btn_begin = nullptr;
+  QPushButton* btn_openfolder = nullptr;
   QGroupBox* gpb_data = nullptr;
   QCheckBox* sCheckBox[orv::kCsvColumnCount] = {};
   /// Optional first column with the milliseconds since the start (off by default).
@@ -98,4 +108,5 @@ class CsvRecordingPage : public QWidget {
   qint64 m_startMs = 0;
   QElapsedTimer m_elapsed;
   std::function<qint64()> m_clock;
+  std::function<void(const QString&)> m_folderOpener;
 };

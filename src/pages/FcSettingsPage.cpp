@@ -16,6 +16,7 @@
 #include "NumericEdit.h"
 #include "PidRowIndicator.h"
 #include "PidSpinBox.h"
+#include "UiMessages.h"
 #include "UplinkSend.h"
 
 namespace {
@@ -80,7 +81,8 @@ FcSettingsPage::~FcSettingsPage() {}
 
 QGroupBox* FcSettingsPage::buildPidGroup() {
   auto* group = new QGroupBox(QStringLiteral("PID设置"), this);
-  auto* blocks = new QHBoxLayout(group);
+  auto* outer = new QVBoxLayout(group);
+  auto* blocks = new QHBoxLayout;
   for (int block = 0; block < 3; ++block) {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
@@ -99,14 +101,37 @@ QGroupBox* FcSettingsPage::buildPidGroup() {
         spe_pid[k][c]->setObjectName(QStringLiteral("spe_pid_%1_%2").arg(row).arg(kColumns[c]));
         spe_pid[k][c]->setMinimumWidth(72);
         grid->addWidget(spe_pid[k][c], i + 1, 2 + c);
+        connect(spe_pid[k][c], qOverload<int>(&QSpinBox::valueChanged), this, [this, k] {
+          if (m_showingReadBack) return;
+          m_userEdited = true;
+          ind_pid[k]->setModified(true);
+        });
       }
       ind_pid[k] = new PidRowIndicator(group);
       ind_pid[k]->setObjectName(QStringLiteral("ind_pid_%1").arg(row));
-      grid->addWidget(ind_pid[k], i + 1, 5);
+      // A column of its own, as wide as the dot: it never lies over the spin arrows.
+      grid->addWidget(ind_pid[k], i + 1, 5, Qt::AlignCenter);
     }
+    grid->setColumnMinimumWidth(5, ind_pid[0]->sizeHint().width() + 2);
     blocks->addLayout(grid);
     if (block < 2) blocks->addSpacing(16);
   }
+  outer->addLayout(blocks);
+  lbl_pid_legend = new QLabel(group);
+  lbl_pid_legend->setObjectName("lbl_pid_legend");
+  auto dot = [](const QColor& c, const QString& text, bool ring = false) {
+    return ring ? QStringLiteral("<span style='color:#888'>○</span>&nbsp;%1").arg(text)
+                : QStringLiteral("<span style='color:%1'>●</span>&nbsp;%2").arg(c.name(), text);
+  };
+  lbl_pid_legend->setText(
+      QStringList{dot(QColor(0xB8, 0xBE, 0xC6), QStringLiteral("未写入/等待")),
+                  dot(PidRowIndicator::modifiedColor(), QStringLiteral("已修改，未写入")),
+                  dot(PidRowIndicator::colorOf(PidFrameState::Sending), QStringLiteral("正在写入")),
+                  dot(PidRowIndicator::colorOf(PidFrameState::Acked), QStringLiteral("飞控已确认")),
+                  dot(PidRowIndicator::colorOf(PidFrameState::Failed), QStringLiteral("写入失败")),
+                  dot(QColor(), QStringLiteral("外圈：读回值与写入值不同"), true)}
+          .join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")));
+  outer->addWidget(lbl_pid_legend);
   return group;
 }
 
@@ -266,6 +291,7 @@ orv::PidFrameValues FcSettingsPage::pidFrameValues(int n) const {
 
 void FcSettingsPage::setPidFrameValues(int n, const int16_t (&values)[9]) {
   if (n < 0 || n >= orv::kPidFrames) return;
+  m_showingReadBack = true;
   for (int r = 0; r < 3; ++r) {
     const int k = 3 * n + r;
     std::array<int32_t, 3> readBack{};
@@ -273,8 +299,21 @@ void FcSettingsPage::setPidFrameValues(int n, const int16_t (&values)[9]) {
       readBack[c] = values[3 * r + c];
       spe_pid[k][c]->setValue(readBack[c]);
     }
+    ind_pid[k]->setModified(false);  // the boxes show the board's values again
     markReadBack(k, readBack);
   }
+  m_showingReadBack = false;
+  m_framesRead |= 1u << n;
+  if (m_framesRead == (1u << orv::kPidFrames) - 1) {
+    m_framesRead = 0;
+    m_readOnThisLink = true;
+    AddLog(QStringLiteral("PID已读取：18组参数已从飞控读回"));
+  }
+}
+
+void FcSettingsPage::linkOpened() {
+  m_readOnThisLink = false;
+  m_framesRead = 0;
 }
 
 void FcSettingsPage::markReadBack(int k, const std::array<int32_t, 3>& readBack) {
@@ -303,8 +342,28 @@ void FcSettingsPage::onFrameState(int n, PidFrameState state, const orv::PidFram
   }
 }
 
-void FcSettingsPage::btn_write_setClick() { m_uploader->start(); }
-void FcSettingsPage::btn_read_setClick() { SendReadRequest(orv::kReadPidSet); }
+void FcSettingsPage::btn_write_setClick() {
+  // Right after a start every box shows 0: one click would write zeros into the board.
+  LinkServices* link = linkServices();
+  if (link && link->Link_OK && !m_readOnThisLink && !m_userEdited && !m_uploader->isRunning()) {
+    const int answer = askQuestion(
+        this,
+        QStringLiteral(
+            "还没有从飞控读取过PID参数，也没有修改过任何值：界面上是启动时的默认值（全部为0）。\n"
+            "写入会把这些值写进飞控。建议先按“读取飞控”。\n\n确定要写入吗？"),
+        {QStringLiteral("仍然写入"), QStringLiteral("取消")}, 1);
+    if (answer != 0) {
+      AddLog(QStringLiteral("已取消写入PID：尚未读取飞控参数"));
+      return;
+    }
+  }
+  m_uploader->start();
+}
+
+void FcSettingsPage::btn_read_setClick() {
+  m_framesRead = 0;
+  SendReadRequest(orv::kReadPidSet);
+}
 void FcSettingsPage::btn_cal_accClick() { SendCommand(orv::kCmdCalAcc); }
 void FcSettingsPage::btn_cal_gyrClick() { SendCommand(orv::kCmdCalGyr); }
 void FcSettingsPage::btn_cal_magClick() { SendCommand(orv::kCmdCalMag); }

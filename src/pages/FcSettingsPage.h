@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 class NumericEdit;
@@ -31,6 +32,12 @@ class FcSettingsPage : public QWidget {
   /// P, I, D of the rows PID frame n (1 … 6) carries, as the boxes show them now.
   orv::PidFrameValues pidFrameValues(int n) const;
   PidUploader& uploader() { return *m_uploader; }
+  /// A link was opened: nothing has been read from this board yet.
+  void linkOpened();
+  /// All eighteen rows came back from the board since the link opened.
+  bool readOnThisLink() const { return m_readOnThisLink; }
+  /// The user changed a PID value since the start.
+  bool userEdited() const { return m_userEdited; }
 
   // Row k (1 … 18) is index k − 1: name edit edtK, spin edits spe_pid_K_p, _i, _d and the
   // row's write-state dot ind_pid_K.
@@ -55,6 +62,8 @@ class FcSettingsPage : public QWidget {
   QComboBox* cbb_aux3_fun = nullptr;
   QToolButton* btn_write_set = nullptr;
   QToolButton* btn_read_set = nullptr;
+  /// What the row dots' colours mean, always visible under the rows.
+  QLabel* lbl_pid_legend = nullptr;
 
  private:
   QGroupBox* buildPidGroup();
@@ -86,4 +95,8 @@ class FcSettingsPage : public QWidget {
   PidUploader* m_uploader = nullptr;
   // P, I, D of each row as last confirmed by the flight controller.
   std::array<std::optional<std::array<int32_t, 3>>, orv::kPidRows> m_written;
+  bool m_readOnThisLink = false;
+  bool m_userEdited = false;
+  bool m_showingReadBack = false;  // values set from the board, not by the user
+  unsigned m_framesRead = 0;       // PID frames read back since the last request (bits 0 … 5)
 };

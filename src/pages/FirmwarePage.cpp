@@ -96,7 +96,7 @@ FirmwarePage::FirmwarePage(PageHost& host, QWidget* parent) : QWidget(parent), m
   });
   m_chooser = [this] {
     return QFileDialog::getOpenFileName(this, QStringLiteral("载入固件"), QString(),
-                                        QStringLiteral("*.orv"));
+                                        QStringLiteral("固件 (*.orv);;所有文件 (*)"));
   };
 }
 
@@ -108,6 +108,7 @@ void FirmwarePage::FormClose(QObject*, int&) {
 }
 
 void FirmwarePage::showBoardInfo(const QString& labelText) { lbl_boardinfo->setText(labelText); }
+void FirmwarePage::bootLinked() { m_bootLinked = true; }
 void FirmwarePage::showBootInfo(const QString& labelText) { lbl_bootinfo->setText(labelText); }
 
 void FirmwarePage::refuse(const QString& text) {
@@ -186,6 +187,9 @@ void FirmwarePage::btn_binupdataClick() {
   if (!services || !services->Link_OK) return;
   // Without bytes to send, the run would report success having written nothing.
   if (!m_loaded) return refuse(QStringLiteral("未载入固件，请先载入固件再写入！"));
+  // The boot loader answers only once it was linked: without that the run could only fail.
+  if (!m_bootLinked)
+    return refuse(QStringLiteral("请先点击“连接飞控”，等日志显示“连接飞控成功!!!”后再写入固件。"));
   if (BIN_LEN == 0) return refuse(QStringLiteral("固件文件为空，无法写入！"));
   if (size_t(BIN_LEN) > orv::kMaxFirmwarePackets * orv::BIN_PACK_SIZE)
     return refuse(QStringLiteral("固件过大，无法写入！"));

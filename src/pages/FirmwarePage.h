@@ -22,6 +22,9 @@ class FirmwarePage : public QWidget {
   void FormClose(QObject* sender, int& action);
 
   /// Boot-loader texts shown in the page's labels ("硬件信息：…", "BOOT信息：…").
+  /// The boot loader answered the handshake: an upgrade may start.
+  void bootLinked();
+  bool isBootLinked() const { return m_bootLinked; }
   void showBoardInfo(const QString& labelText);
   void showBootInfo(const QString& labelText);
 
@@ -61,4 +64,5 @@ class FirmwarePage : public QWidget {
   FirmwareUploader* m_uploader = nullptr;
   bool m_loaded = false;
   std::function<QString()> m_chooser;
+  bool m_bootLinked = false;
 };

@@ -91,8 +91,20 @@ InstrumentPage::InstrumentPage(PageHost& host, QWidget* parent) : QWidget(parent
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(2);
+  lbl_nodata = new QLabel(
+      QStringLiteral(
+          "无数据：没有正在接收的遥测（串口未打开或已断开、固件升级中，或超过1秒没有数据帧），"
+          "下面是最后收到的值"),
+      this);
+  lbl_nodata->setObjectName("lbl_nodata");
+  lbl_nodata->setAlignment(Qt::AlignCenter);
+  lbl_nodata->setStyleSheet(
+      QStringLiteral("background:#fff4d6;color:#7a5a00;font-weight:bold;padding:3px;"));
+  lbl_nodata->hide();
+  page->addWidget(lbl_nodata);
   page->addWidget(RzSplitter, 1);
-  page->addWidget(buildBottomStrip());
+  m_bottomStrip = buildBottomStrip();
+  page->addWidget(m_bottomStrip);
 
   tim_ui.setObjectName("tim_ui");
   tim_ui.setInterval(50);
@@ -168,8 +180,9 @@ QGroupBox* InstrumentPage::buildStateGroup() {
   grid->setVerticalSpacing(0);
   const QString headings[3][3] = {
       {QStringLiteral("飞行模式"), QStringLiteral("锁定状态"), QStringLiteral("GPS状态")},
-      {QStringLiteral("高度"), QStringLiteral("水平速度"), QStringLiteral("垂直速度")},
-      {QStringLiteral("ROL"), QStringLiteral("PIT"), QStringLiteral("YAW")}};
+      {QStringLiteral("高度 (m)"), QStringLiteral("水平速度 (m/s)"),
+       QStringLiteral("垂直速度 (m/s)")},
+      {QStringLiteral("ROL (°)"), QStringLiteral("PIT (°)"), QStringLiteral("YAW (°)")}};
   RzLabel_flymodel =
       bigLabel(g, "RzLabel_flymodel", QStringLiteral("姿态"), 20, QColor(0, 110, 220));
   RzLabel_armed = bigLabel(g, "RzLabel_armed", QStringLiteral("锁定"), 20, QColor(255, 128, 0));
@@ -340,6 +353,12 @@ void InstrumentPage::setCalibrationButtons(QAbstractButton* acc, QAbstractButton
 void InstrumentPage::tim_uiTimer() {
   if (m_host.activeTabCaption() != kActiveCaption) return;
   const orv::Telemetry& t = m_host.state().tele;
+  const bool stale = m_host.state().DATA_STALE;
+  if (lbl_nodata->isHidden() == stale) {
+    lbl_nodata->setVisible(stale);
+    // Frozen values stay readable, but grey: nothing here is live until fresh frames come.
+    for (QWidget* w : {RzSplitter->widget(1), m_bottomStrip}) w->setEnabled(!stale);
+  }
   using instrument::motorPercent;
   using instrument::receiverPercent;
 

@@ -44,6 +44,8 @@ class InstrumentPage : public QWidget {
   AttitudeIndicator* AbVCInd = nullptr;
   SlidingScale* iSlidingScale_alt_prs = nullptr;
 
+  /// Shown above the instruments while the telemetry is not live; they are greyed meanwhile.
+  QLabel* lbl_nodata = nullptr;
   QLabel* RzLabel_flymodel = nullptr;
   QLabel* RzLabel_armed = nullptr;
   QLabel* RzLabel_gps_sta = nullptr;
@@ -97,6 +99,7 @@ class InstrumentPage : public QWidget {
  private:
   QWidget* buildSidePanel();
   QWidget* buildBottomStrip();
+  QWidget* m_bottomStrip = nullptr;
   QGroupBox* buildStateGroup();
   QGroupBox* buildReceiverGroup();
   QGroupBox* buildMotorGroup();

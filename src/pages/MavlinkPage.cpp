@@ -94,6 +94,9 @@ void MavlinkPage::MAV_DATA_ANL(const QByteArray& data) {
 
 void MavlinkPage::restartDecoding() { m_decoder.restart(); }
 
+uint64_t MavlinkPage::acceptedBytes() const { return m_decoder.acceptedBytes; }
+uint64_t MavlinkPage::pendingBytes() const { return m_decoder.pending(); }
+
 QString MavlinkPage::itemName(int n) { return QString::fromLatin1(kNames[n]); }
 
 QString MavlinkPage::itemValue(int n) const {

@@ -17,6 +17,9 @@ class MavlinkPage : public QWidget {
   Q_OBJECT
  public:
   explicit MavlinkPage(PageHost& host, QWidget* parent = nullptr);
+  /// Bytes of accepted messages since creation, and bytes held that may still begin one.
+  uint64_t acceptedBytes() const;
+  uint64_t pendingBytes() const;
 
   /// Decodes MAVLink messages from one chunk read from the port.
   void MAV_DATA_ANL(const QByteArray& data);

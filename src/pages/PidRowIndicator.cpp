@@ -41,6 +41,17 @@ QString stateText(PidFrameState s) {
 
 }  // namespace
 
+QColor PidRowIndicator::modifiedColor() { return QColor(0x2F, 0x6F, 0xD6); }
+QColor PidRowIndicator::colorOf(PidFrameState s) { return stateColor(s); }
+QString PidRowIndicator::textOf(PidFrameState s) { return stateText(s); }
+
+void PidRowIndicator::setModified(bool on) {
+  if (on == m_modified) return;
+  m_modified = on;
+  updateToolTip();
+  update();
+}
+
 PidRowIndicator::PidRowIndicator(QWidget* parent) : QWidget(parent) {
   setFixedSize(sizeHint());
   updateToolTip();
@@ -49,6 +60,8 @@ PidRowIndicator::PidRowIndicator(QWidget* parent) : QWidget(parent) {
 void PidRowIndicator::setState(PidFrameState state) {
   if (state == m_state) return;
   m_state = state;
+  // What goes on the wire now is what the boxes show: the edit is being written.
+  if (state == PidFrameState::Sending || state == PidFrameState::Pending) m_modified = false;
   updateToolTip();
   update();
 }
@@ -61,7 +74,7 @@ void PidRowIndicator::setMismatch(const QString& detail) {
 }
 
 void PidRowIndicator::updateToolTip() {
-  QString tip = stateText(m_state);
+  QString tip = m_modified ? QStringLiteral("已修改，尚未写入飞控") : stateText(m_state);
   if (!m_mismatch.isEmpty()) tip += QStringLiteral("\n读回的值与写入的值不同：") + m_mismatch;
   setToolTip(tip);
 }
@@ -70,7 +83,7 @@ void PidRowIndicator::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF dot = QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5);
-  const QColor fill = stateColor(m_state);
+  const QColor fill = m_modified ? modifiedColor() : stateColor(m_state);
   if (fill.isValid()) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);

@@ -6,8 +6,9 @@
 #include "PidUpload.h"
 
 /// A small dot beside a PID row: grey while waiting, amber while its frame is on the wire,
-/// green when the flight controller confirmed it, red when it failed. A ring marks a row whose
-/// read-back differs from the values last written; the tooltip says what differs.
+/// green when the flight controller confirmed it, red when it failed, blue once a value was
+/// edited and not written since. A ring marks a row whose read-back differs from the values
+/// last written; the tooltip says what differs.
 class PidRowIndicator : public QWidget {
   Q_OBJECT
  public:
@@ -16,6 +17,13 @@ class PidRowIndicator : public QWidget {
   PidFrameState state() const { return m_state; }
   void setState(PidFrameState state);
   bool mismatch() const { return !m_mismatch.isEmpty(); }
+  /// A value of the row was edited after the last write or read: the row is not on the board.
+  bool modified() const { return m_modified; }
+  void setModified(bool on);
+  /// The colour and the text of each look, for the legend on the page.
+  static QColor modifiedColor();
+  static QColor colorOf(PidFrameState s);
+  static QString textOf(PidFrameState s);
   /// An empty text clears the mark; otherwise it says what differs.
   void setMismatch(const QString& detail);
 
@@ -29,4 +37,5 @@ class PidRowIndicator : public QWidget {
 
   PidFrameState m_state = PidFrameState::Idle;
   QString m_mismatch;
+  bool m_modified = false;
 };

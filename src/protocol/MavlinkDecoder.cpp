@@ -121,6 +121,7 @@ void MavlinkDecoder::accept(const uint8_t* msg, const MavlinkKind& kind) {
     MAV_DATA_optical_flow_rad = decodeOpticalFlowRad(payload);
   }
   ++accepted;
+  acceptedBytes += kMavlinkV1Overhead + kind.length;
   if (m_listener) m_listener->mavlinkMessage(msg, kMavlinkV1Overhead + kind.length, lost);
 }
 

@@ -39,6 +39,8 @@ class MavlinkDecoder {
   T_mavlink_optical_flow_rad MAV_DATA_optical_flow_rad;
   /// Messages accepted since creation (the page's link-state check watches it move).
   uint64_t accepted = 0;
+  /// Bytes of the messages accepted since creation (the error light does not count them).
+  uint64_t acceptedBytes = 0;
   /// Bytes waiting for the rest of a message: fewer than one longest message.
   size_t pending() const { return m_buf.size(); }
 

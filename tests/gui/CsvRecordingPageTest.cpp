@@ -369,6 +369,33 @@ TEST_F(CsvRecordingPageTest, WithoutADesktopFolderTheAutomaticNameGoesToTheDataF
   qputenv("ORVGS_DESKTOP", oldDesktop);
 }
 
+// What the user set up survives a restart in the page's own file; "打开文件夹" opens the
+// recording's folder; the rate box says its unit.
+TEST_F(CsvRecordingPageTest, SettingsSurviveARestartAndTheFolderOpens) {
+  tick({"sCheckBox3", "sCheckBox_magz"});
+  page.chk_timecolumn->setChecked(true);
+  page.cbb_writeevt->setCurrentText("ACC-Y");
+  page.spe_writespeed->setValue(250);
+  EXPECT_TRUE(page.spe_writespeed->text().endsWith(QStringLiteral("行/秒")));
+  int action = 0;
+  page.FormClose(nullptr, action);
+  EXPECT_TRUE(QFile::exists(host.dataDir() + "EXCELSET.INI"));
+
+  CsvRecordingPage again(host);
+  EXPECT_TRUE(again.findChild<QCheckBox*>("sCheckBox3")->isChecked());
+  EXPECT_TRUE(again.findChild<QCheckBox*>("sCheckBox_magz")->isChecked());
+  EXPECT_FALSE(again.findChild<QCheckBox*>("sCheckBox1")->isChecked());
+  EXPECT_TRUE(again.chk_timecolumn->isChecked());
+  EXPECT_EQ(again.cbb_writeevt->currentText(), "ACC-Y");
+  EXPECT_EQ(again.spe_writespeed->value(), 250);
+  EXPECT_EQ(again.edt_saveaddr->text(), path);  // a path the user chose
+
+  QStringList opened;
+  again.setFolderOpener([&](const QString& f) { opened << f; });
+  QTest::mouseClick(again.btn_openfolder, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{QFileInfo(path).absolutePath()});
+}
+
 // Runs in a child process (see the next test): records at 200 rows per second and reports
 // every row with the monotonic time at which it was taken, until it is killed.
 TEST(CsvRecordingChild, DISABLED_RecordsUntilKilled) {

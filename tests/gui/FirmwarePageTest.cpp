@@ -8,6 +8,8 @@
 
 #include "FakeHost.h"
 #include "FirmwarePage.h"
+#include "FirmwareUpload.h"
+#include "LinkServices.h"
 #include "UiMessages.h"
 
 namespace {
@@ -83,6 +85,25 @@ TEST_F(FirmwarePageTest, ImageOfMoreThan65535PacketsIsRefusedAtLoad) {
     EXPECT_EQ(messages.size(), c.accepted ? 0 : 1) << c.size;
     loadThroughDialog(writeFile("small.orv", small));
   }
+}
+
+// "写入固件" before the boot loader answered "连接飞控" says to link first, sends nothing, and
+// the open dialog offers every file beside the firmware images.
+TEST_F(FirmwarePageTest, WritingBeforeTheBootLoaderAnsweredSaysToLinkFirst) {
+  loadThroughDialog(writeFile("fw.orv", QByteArray(100, '\x11')));
+  LinkServices services(nullptr);
+  setLinkServices(&services);
+  services.Link_OK = true;
+  messages.clear();
+  page.btn_binupdataClick();
+  setLinkServices(nullptr);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("请先点击“连接飞控”")))
+      << messages[0].toStdString();
+  EXPECT_FALSE(page.uploader().isRunning());
+  EXPECT_FALSE(page.isBootLinked());
+  page.bootLinked();
+  EXPECT_TRUE(page.isBootLinked());
 }
 
 // A device file has no size and may never end: it is refused before anything is read.

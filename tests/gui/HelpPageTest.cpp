@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -10,11 +11,13 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
 #include "FakeHost.h"
 #include "HelpPage.h"
 #include "MainWindowFixture.h"
+#include "QtTranslations.h"
 
 namespace {
 
@@ -191,4 +194,16 @@ TEST_F(ProtocolSheet, ButtonWritesTheWorkbookAndOpensItEachTime) {
     EXPECT_EQ(modes.value(it.key(), "missing"), it.value()) << it.key().toStdString();
 }
 
+}  // namespace
+
+namespace {
+// Qt's own buttons and dialogs speak the user's language where the system has Qt's
+// translations (Debian: qt6-translations-l10n).
+TEST(QtTranslations, StandardButtonsInChinese) {
+  QTranslator* qt = installQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
+  if (!qt) GTEST_SKIP() << "Qt's translations are not installed";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  QCoreApplication::removeTranslator(qt);
+  delete qt;
+}
 }  // namespace

@@ -1,11 +1,14 @@
 // The settings page's fire-and-forget buttons, trim and read-back over a real serial line.
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
 #include "AckLinkFixture.h"
 #include "FcSettingsPage.h"
 #include "NumericEdit.h"
+#include "PidRowIndicator.h"
 #include "PidSpinBox.h"
+#include "UiMessages.h"
 
 namespace {
 
@@ -98,6 +101,81 @@ TEST_F(SetPageLinkTest, DownlinkPidFrameTwoSetsRowsFourToSixOnly) {
       const int want = (row >= 4 && row <= 6) ? expected[row - 4][c] : 9;
       EXPECT_EQ(page->spe_pid[row - 1][c]->value(), want) << "row " << row << " col " << c;
     }
+}
+
+// Right after a start every box shows 0: a blind click on "写入飞控" asks first (default: no)
+// and sends nothing; after a read-back of all eighteen rows (said in the log) or an edit by
+// the user it writes without asking.
+TEST_F(SetPageLinkTest, AWriteOfTheStartValuesAsksFirstAndSendsNothingByDefault) {
+  QStringList asked;
+  int answer = 1;
+  const QuestionHandler old =
+      setQuestionHandler([&](const QString& q, const QStringList& a, int def) {
+        asked << q;
+        EXPECT_EQ(def, 1);
+        EXPECT_EQ(a.value(def), QStringLiteral("取消"));
+        return answer;
+      });
+  page->btn_write_set->click();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("读取飞控"))) << asked[0].toStdString();
+  EXPECT_FALSE(page->uploader().isRunning());
+  EXPECT_TRUE(drainWire().isEmpty());
+  EXPECT_TRUE(log().contains(QStringLiteral("已取消写入PID：尚未读取飞控参数")));
+
+  // The board answers a read with its six frames: the log says so, and a write goes ahead.
+  for (uint8_t n = 0; n < 6; ++n) {
+    std::vector<uint8_t> payload(18, 0);
+    payload[1] = uint8_t(10 + n);
+    receiveNow(uint8_t(0x10 + n), payload);
+  }
+  EXPECT_TRUE(page->readOnThisLink());
+  EXPECT_EQ(log().count(QStringLiteral("PID已读取：18组参数已从飞控读回")), 1);
+  EXPECT_EQ(page->spe_pid[3][0]->value(), 11);
+  page->btn_write_set->click();
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_TRUE(page->uploader().isRunning());
+  page->uploader().stopAll();
+
+  // A new link: not read on it yet; but a value typed by the user counts as meant.
+  page->linkOpened();
+  EXPECT_FALSE(page->readOnThisLink());
+  page->spe_pid[0][0]->setValue(250);
+  EXPECT_TRUE(page->userEdited());
+  page->btn_write_set->click();
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_TRUE(page->uploader().isRunning());
+  page->uploader().stopAll();
+  setQuestionHandler(old);
+}
+
+// The row's dot follows its edits: an edit after a confirmed write marks the row modified, in a
+// colour of its own, and a read-back clears the mark; the legend on the page says what each
+// colour means.
+TEST_F(SetPageLinkTest, ARowEditedAfterItsWriteShowsAsModifiedUntilWrittenOrRead) {
+  page->spe_pid[0][0]->setValue(120);
+  EXPECT_TRUE(page->ind_pid[0]->modified());
+  EXPECT_EQ(page->ind_pid[0]->toolTip(), QStringLiteral("已修改，尚未写入飞控"));
+  EXPECT_FALSE(page->ind_pid[1]->modified());
+  page->btn_write_set->click();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const QByteArray& f : frames) ackFrame(f);
+        frames.clear();
+        return !page->uploader().isRunning();
+      },
+      10000));
+  EXPECT_FALSE(page->ind_pid[0]->modified());
+  EXPECT_EQ(page->ind_pid[0]->state(), PidFrameState::Acked);
+  page->spe_pid[0][1]->setValue(7);  // edited after the write
+  EXPECT_TRUE(page->ind_pid[0]->modified());
+  EXPECT_NE(page->ind_pid[0]->toolTip(), QStringLiteral("已写入，飞控已确认"));
+  std::vector<uint8_t> payload(18, 0);
+  receiveNow(0x10, payload);
+  EXPECT_FALSE(page->ind_pid[0]->modified());
+  ASSERT_NE(page->lbl_pid_legend, nullptr);
+  for (const char* t : {"已修改，未写入", "飞控已确认", "写入失败", "正在写入"})
+    EXPECT_TRUE(page->lbl_pid_legend->text().contains(QString::fromUtf8(t))) << t;
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class FirmwareLinkTest : public AckLinkFixture {
     PACKET_TIMEOUT = 1000;
     m_oldHandler = setMessageHandler([this](MessageKind, const QString& t) { boxes << t; });
     page = std::make_unique<FirmwarePage>(host);
+    page->bootLinked();  // as after an answered "连接飞控"
     QObject::connect(page->sProgressBar_update, &QProgressBar::valueChanged,
                      [this](int v) { progress << v; });
     ASSERT_TRUE(dir.isValid());
@@ -376,7 +377,10 @@ TEST_F(FirmwareLinkTest, UpgradeAndPidUploadRefuseEachOther) {
   PACKET_TIMEOUT = 2000;
   page->btn_binupdata->click();
   ASSERT_TRUE(runUntil([this] { return !packets().isEmpty(); }));
+  const QuestionHandler old =
+      setQuestionHandler([](const QString&, const QStringList&, int) { return 0; });
   settings.btn_write_set->click();
+  setQuestionHandler(old);
   EXPECT_FALSE(settings.uploader().isRunning());
   EXPECT_TRUE(linkHost.log.contains(QStringLiteral("固件升级正在进行，暂不能写入PID参数")));
   answer = true;

@@ -48,6 +48,8 @@ TEST_F(MapLink, SimulatorFlightDrawsItsTrackFollowedAndAReplayGivesTheSameFixes)
   const auto first3d = std::find_if(page->track().points().begin(), page->track().points().end(),
                                     [](const orv::TrackPoint& p) { return p.fix == 3; });
   ASSERT_NE(first3d, page->track().points().end());
+  // The replay below refills the track: keep the value, not the iterator.
+  const double firstFixLat = first3d->lat;
   EXPECT_DOUBLE_EQ(page->track().home().lat, first3d->lat);
   EXPECT_TRUE(page->lbl_map_info->text().contains(QStringLiteral("距家：")));
 
@@ -88,7 +90,7 @@ TEST_F(MapLink, SimulatorFlightDrawsItsTrackFollowedAndAReplayGivesTheSameFixes)
     EXPECT_EQ(replayed[i].lat, live[i].lat);
     EXPECT_EQ(replayed[i].lon, live[i].lon);
   }
-  EXPECT_DOUBLE_EQ(page->track().home().lat, first3d->lat);
+  EXPECT_DOUBLE_EQ(page->track().home().lat, firstFixLat);
 }
 
 }  // namespace

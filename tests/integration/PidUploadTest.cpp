@@ -7,6 +7,7 @@
 #include "FcSettingsPage.h"
 #include "PidRowIndicator.h"
 #include "PidSpinBox.h"
+#include "UiMessages.h"
 #include "UplinkSend.h"
 
 namespace {
@@ -35,8 +36,11 @@ class PidUploadTest : public AckLinkFixture {
     m_savedTimeout = ACK_TIMEOUT.load();
     page = std::make_unique<FcSettingsPage>(host);
     hooks.onPidFrame = [this](int n, const int16_t(&v)[9]) { page->setPidFrameValues(n, v); };
+    // These tests write whatever the boxes hold: the question before a blind write says yes.
+    m_oldQuestion = setQuestionHandler([](const QString&, const QStringList&, int) { return 0; });
   }
   void TearDown() override {
+    setQuestionHandler(m_oldQuestion);
     page.reset();  // joins any upload still running
     ACK_TIMEOUT = m_savedTimeout;
     AckLinkFixture::TearDown();
@@ -56,6 +60,7 @@ class PidUploadTest : public AckLinkFixture {
 
  private:
   int m_savedTimeout = 1000;
+  QuestionHandler m_oldQuestion;
 };
 
 TEST_F(PidUploadTest, SixFramesGoOutInTurnEachCarryingTheValuesShownWhenItIsBuilt) {

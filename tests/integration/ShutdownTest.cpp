@@ -36,6 +36,7 @@ TEST_F(Shutdown, PagesAndWorkersGoBeforeTheSharedState) {
     QTest::mouseClick(w->btn_link, Qt::LeftButton);
     ASSERT_TRUE(w->Link_OK());
     FcSettingsPage* page = w->fcSettingsPage();
+    answers << 0;  // write the start values, as asked
     page->btn_write_set->click();
     ASSERT_EQ(pty.read(23, 5000).size(), 23) << "the first PID frame goes out";
     ASSERT_TRUE(page->uploader().isRunning());

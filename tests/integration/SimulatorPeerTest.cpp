@@ -95,6 +95,7 @@ TEST_F(SimulatorPeer, ReadRequestFillsThePidRowsAndAnUploadIsAcknowledged) {
 TEST_F(SimulatorPeer, DroppedAcknowledgementsGiveTheRetryLines) {
   ACK_TIMEOUT = 150;
   connectTo({"--ack-drop", "1"});
+  answers << 0;  // write without reading first
   QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));
   QStringList expected = {QStringLiteral("发送PID数据帧1....")};
@@ -109,6 +110,7 @@ TEST_F(SimulatorPeer, CorruptedAcknowledgementIsACheckError) {
   // Every acknowledgement arrives, so the default timeout costs nothing and never runs out
   // before a reply that the receive pump has yet to read.
   connectTo({"--ack-corrupt", "1"});
+  answers << 0;  // write without reading first
   QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));
   for (int a = 1; a <= 5; ++a) EXPECT_TRUE(logHas(QStringLiteral("校验出错，重试%1").arg(a))) << a;

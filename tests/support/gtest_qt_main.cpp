@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "UiMessages.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never touch the user's real documents or desktop folders.
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     qputenv("ORVGS_CAM_PIPE_SUFFIX",
             "-test" + QByteArray::number(QCoreApplication::applicationPid()));
   QApplication app(argc, argv);
+  // A question nobody answers takes its default answer instead of waiting for a click.
+  setQuestionHandler([](const QString&, const QStringList&, int def) { return def; });
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
