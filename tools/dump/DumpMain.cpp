@@ -18,6 +18,7 @@
 #include "DumpPrinter.h"
 #include "Extensions.h"
 #include "FrameParser.h"
+#include "OrvVersion.h"
 #include "SerialPort.h"
 #include "SessionFile.h"
 
@@ -57,6 +58,7 @@ Options:
   --raw OUT            with a session file: write its received bytes to OUT as a raw
                        capture (which this program and other tools read), print nothing
   -h, --help           show this text
+  --version            show the version
 
 Output lines:
   {"t":"frame","fn":1,"name":"STATUS","len":13,"fields":{...}}
@@ -103,6 +105,7 @@ struct Options {
   std::optional<std::string> userConfig;
   std::string raw;
   bool help = false;
+  bool version = false;
 };
 
 int usageError(const std::string& message) {
@@ -145,6 +148,8 @@ int parseArgs(int argc, char** argv, Options* o) {
     std::string v;
     if (arg == "-h" || arg == "--help") {
       o->help = true;
+    } else if (arg == "--version" && takesNoValue()) {
+      o->version = true;
     } else if (arg == "--port") {
       if (!value(&v) || v.empty()) return usageError("--port needs a device");
       o->port = v;
@@ -174,7 +179,7 @@ int parseArgs(int argc, char** argv, Options* o) {
       return usageError("unknown option '" + std::string(argv[i]) + "'");
     }
   }
-  if (o->help) return 0;
+  if (o->help || o->version) return 0;
   if (o->file.empty() && o->port.empty()) return usageError("no input given");
   if (!o->file.empty() && !o->port.empty()) return usageError("give a file or --port, not both");
   if (!o->port.empty() && o->baud == 0) return usageError("--port needs --baud");
@@ -221,6 +226,10 @@ int main(int argc, char** argv) {
   if (int status = parseArgs(argc, argv, &opt)) return status;
   if (opt.help) {
     std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (opt.version) {
+    std::puts("orvgs-dump " ORVGS_VERSION);
     return 0;
   }
 

@@ -31,7 +31,7 @@ struct SimOptions {
   double duration = 0;  // seconds; 0: until stopped
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 /// Reads argv into opt ("--name value" or "--name=value"); on Error, error holds one line.
 ParseResult parseOptions(int argc, const char* const* argv, SimOptions& opt, std::string& error);
