@@ -49,6 +49,17 @@ orvgs-sim --version > /dev/null || fail "orvgs-sim --version"
 page=$(man -w orvgs-dump) || fail "man -w orvgs-dump"
 step "man -w orvgs-dump: $page"
 [ -x /usr/libexec/orvgs/ORV_CAM ] || fail "no camera companion in /usr/libexec/orvgs"
+# The session file type is known by its first bytes, so a session without its extension is
+# one too; a file with the wrong magic is not.
+cp "$here/tests/data/sessions/sim-4s.orvs" "$contents/session"
+printf 'ORVSESSX' > "$contents/not-session"
+for f in session not-session; do
+  type=$(gio info -a standard::content-type "$contents/$f" | sed -n 's/.*content-type: //p')
+  want=application/x-orvgs-session
+  [ "$f" = session ] && [ "$type" != "$want" ] && fail "a session file shows as '$type'"
+  [ "$f" = not-session ] && [ "$type" = "$want" ] && fail "a file with the wrong magic shows as a session"
+done
+step "session file type: $want by its first bytes"
 
 step "apt-get purge orvgs"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq orvgs > "$contents.apt.log" 2>&1 ||
