@@ -8,14 +8,19 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${ORVGS_PACKAGE_DIR:-$here/build-deb}
 
-for tool in dpkg-buildpackage dpkg-checkbuilddeps dh; do
-  command -v "$tool" >/dev/null || {
-    echo "package: $tool is missing (scripts/setup.sh installs the packages it needs)" >&2; exit 1; }
-done
 version=$(sed -n 's/^project(orvgs VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
 "$here/scripts/check-debian-control.sh" "$version"
-(cd "$here" && dpkg-checkbuilddeps) || {
-  echo "package: build dependencies missing (scripts/setup.sh installs them)" >&2; exit 1; }
+# What debian/control's Build-Depends names (and build-essential) is installed when missing,
+# through sudo when not root.
+if ! command -v dpkg-checkbuilddeps >/dev/null || ! (cd "$here" && dpkg-checkbuilddeps 2>/dev/null); then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  echo "package: installing the build dependencies (apt-get build-dep)"
+  { $sudo apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get build-dep -y -qq --no-install-recommends "$here"; } \
+    > /tmp/orvgs-build-dep.log 2>&1 ||
+    { tail -n 30 /tmp/orvgs-build-dep.log >&2; echo "package: apt-get build-dep failed" >&2; exit 1; }
+fi
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
