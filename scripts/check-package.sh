@@ -11,7 +11,11 @@ step() { echo "check-package: $*"; }
 fail() { echo "check-package: FAILED: $*" >&2; exit 1; }
 
 start=$(date +%s)
-deb=$("$here/scripts/package.sh" | tee /dev/stderr | tail -n1)
+contents=$(mktemp -d)
+trap 'rm -rf "$contents"' EXIT
+# (Not through /dev/stderr: reopening it would cut a log file that stderr is redirected to.)
+"$here/scripts/package.sh" | tee "$contents/package.out"
+deb=$(tail -n1 "$contents/package.out")
 [ -f "$deb" ] || fail "no package built"
 
 step "lintian $(basename "$deb")"
@@ -19,8 +23,6 @@ step "lintian $(basename "$deb")"
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian"
 
 # The desktop files as the package carries them.
-contents=$(mktemp -d)
-trap 'rm -rf "$contents"' EXIT
 dpkg-deb -x "$deb" "$contents"
 step "desktop-file-validate"
 desktop-file-validate "$contents"/usr/share/applications/*.desktop || fail "desktop-file-validate"
