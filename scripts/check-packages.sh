@@ -13,7 +13,10 @@ cache="$build/CMakeCache.txt"
 command -v dpkg-query >/dev/null && command -v apt-cache >/dev/null || {
   echo "check-packages: not a Debian system, nothing checked"; exit 77; }
 
-mapfile -t listed < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/scripts/debian-packages.txt" | grep -v '^$')
+# ORVGS_PACKAGE_LIST names another list in the same form (scripts/package.sh checks the
+# package build against its Build-Depends).
+list=${ORVGS_PACKAGE_LIST:-$here/scripts/debian-packages.txt}
+mapfile -t listed < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$list" | grep -v '^$')
 
 # Everything the listed packages pull in (hard dependencies only, as --no-install-recommends does).
 closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
@@ -60,7 +63,7 @@ for f in "${files[@]}"; do
   checked=$((checked + 1))
   if ! grep -qx "$o" <<<"$closure"; then
     if [ -z "${reported[$o]:-}" ]; then
-      echo "check-packages: $f comes from '$o', which scripts/debian-packages.txt neither names nor pulls in"
+      echo "check-packages: $f comes from '$o', which ${list#"$here/"} neither names nor pulls in"
       reported[$o]=1
     fi
     status=1

@@ -419,6 +419,10 @@ void MainWindow::ExtractResAndRUN(const QString& resType, const QString& resName
   });
 }
 
+void MainWindow::runProgram(const QString& file, const QString& params) {
+  if (m_opener) m_opener(file, params);
+}
+
 void MainWindow::btn1Click() {
   ExtractResAndRUN("EXCEL", "ORV_XIEYI", "ORV_XIEYI.xlsx", true, QString());
 }

@@ -70,6 +70,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost, public orv:
   void SaveMainSet();
   void ExtractResAndRUN(const QString& resType, const QString& resName, const QString& resNewName,
                         bool run, const QString& sParam) override;
+  void runProgram(const QString& file, const QString& params) override;
   /// Replaces what opens an extracted file (tests record instead of launching programs).
   void setFileOpener(std::function<void(const QString& file, const QString& params)> opener) {
     m_opener = std::move(opener);

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "CommandLine.h"
 #include "MainWindow.h"
 #include "QtTranslations.h"
 #include "ScreenshotTour.h"
@@ -28,6 +29,19 @@ bool missingDesktopDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version answer before anything needs a display.
+  QStringList rawArgs;
+  for (int i = 0; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
+  switch (infoRequest(rawArgs)) {
+    case InfoRequest::Help:
+      std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
+      return 0;
+    case InfoRequest::Version:
+      std::fputs(versionLine().toLocal8Bit().constData(), stdout);
+      return 0;
+    case InfoRequest::None:
+      break;
+  }
   if (missingDesktopDisplay()) {
     std::fprintf(stderr,
                  "orvgs: no display available (set DISPLAY, or start it with "
@@ -35,9 +49,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  // Qt has taken its own options out; what is left is ours.
+  StartOptions options = StartOptions::fromArguments(QApplication::arguments());
+  QString problem;
+  const QString sessionFile = sessionFileArgument(QApplication::arguments(), &problem);
+  if (!problem.isEmpty()) {
+    std::fprintf(stderr, "orvgs: %s (see orvgs --help)\n", problem.toLocal8Bit().constData());
+    return 2;
+  }
+  if (options.replay.isEmpty()) options.replay = sessionFile;
   QApplication::setApplicationName("orvgs");
   QApplication::setApplicationDisplayName(QStringLiteral("ORVEX地面站v4"));
   installQtTranslations();
+  // Wayland compositors and task bars match the window to the menu entry by this name.
+  QApplication::setDesktopFileName(QStringLiteral("example.orvex.orvgs"));
   // Chinese captions need a CJK face; take Noto Sans CJK where it is installed.
   const QStringList families = QFontDatabase::families();
   for (const QString& f : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei")}) {
@@ -53,7 +78,7 @@ int main(int argc, char** argv) {
   if (!docs.isEmpty() && !qEnvironmentVariableIsSet("ORVGS_CAM_PIPE_SUFFIX"))
     qputenv("ORVGS_CAM_PIPE_SUFFIX",
             "-" + QCryptographicHash::hash(docs, QCryptographicHash::Md5).toHex().left(8));
-  MainWindow w(StartOptions::fromArguments(QApplication::arguments()));
+  MainWindow w(options);
   // A second running copy has been told so and ends before anything else runs.
   if (w.startFailed()) return 1;
   w.show();

@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 
+#include "PortHolders.h"
+
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -310,7 +312,7 @@ QString portOpenFailureLine(const QString& portName, int error, const QString& s
       line += QStringLiteral(
           " 提示：当前用户无权访问串口，请执行 sudo usermod -aG dialout $USER 后重新登录。");
     else
-      line += QStringLiteral(" 提示：串口可能正被其他程序使用。");
+      line += ' ' + busyPortHint(path);
   }
 #else
   Q_UNUSED(error);

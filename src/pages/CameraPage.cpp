@@ -1,6 +1,8 @@
 #include "CameraPage.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -42,6 +44,7 @@ NumericEdit* resultBox(const char* name, QWidget* parent) {
 
 CameraPage::CameraPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_cam");
+  m_companionDir = QCoreApplication::applicationDirPath() + QStringLiteral("/" ORV_COMPANION_DIR);
   buildUi();
   loadSettings();
 
@@ -253,7 +256,15 @@ void CameraPage::btn_open_camClick() {
 #else
   const QString file = QStringLiteral("ORV_CAM");
 #endif
-  m_host.ExtractResAndRUN("EXEFILE", "ORV_CAM", file, true, QStringLiteral("-CAM%1").arg(cam));
+  const QString params = QStringLiteral("-CAM%1").arg(cam);
+  // A packaged companion is run where the package put it, so that nothing executable has to be
+  // written into the user's documents.
+  const QFileInfo installed(m_companionDir + QLatin1Char('/') + file);
+  if (!m_companionDir.isEmpty() && installed.isFile() && installed.isExecutable()) {
+    m_host.runProgram(installed.absoluteFilePath(), params);
+    return;
+  }
+  m_host.ExtractResAndRUN("EXEFILE", "ORV_CAM", file, true, params);
 }
 
 void CameraPage::btn_set_whClick() { sendMessage(orv::cam::buildCameraSetup(cameraSetup())); }

@@ -40,6 +40,10 @@ class CameraPage : public QWidget {
   QVector3D carrierPosition() const { return m_carrierPos; }
   float carrierAngle() const { return m_carrierAngle; }
   CameraTrack latestTrack() const;
+  /// Where an installed companion lives: ../libexec/orvgs beside the program. One found there
+  /// runs as it is; otherwise the program's own copy is written into the data folder.
+  QString companionDir() const { return m_companionDir; }
+  void setCompanionDir(const QString& dir) { m_companionDir = dir; }
   /// The receiver (for tests that feed reads directly).
   CameraReceiver* receiver() const { return m_receiver; }
 
@@ -83,6 +87,7 @@ class CameraPage : public QWidget {
   CameraScene* dxScene1 = nullptr;
   bool m_serverFailed = false;
   bool m_closed = false;
+  QString m_companionDir;
   QVector3D m_carrierPos{5, -5, 0};
   float m_carrierAngle = 0;
 };

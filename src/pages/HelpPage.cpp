@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTextEdit>
 
+#include "OrvVersion.h"
+
 namespace {
 
 QString resourceText(const QString& path) {
@@ -17,8 +19,12 @@ QString resourceText(const QString& path) {
 QString HelpPage::helpText() {
   // The example code is the very file that the build compiles and tests against the program's
   // own frame builders, so the help cannot drift from the protocol.
-  return resourceText(QStringLiteral(":/text/help.txt")) +
-         resourceText(QStringLiteral(":/text/help_example.c"));
+  QString text = resourceText(QStringLiteral(":/text/help.txt")) +
+                 resourceText(QStringLiteral(":/text/help_example.c"));
+  // The version goes under the welcome line, so that a question about the program can name it.
+  const qsizetype lineEnd = text.indexOf('\n');
+  text.insert(lineEnd < 0 ? text.size() : lineEnd + 1, QStringLiteral("版本：" ORVGS_VERSION "\n"));
+  return text;
 }
 
 HelpPage::HelpPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {

@@ -12,7 +12,8 @@ class HelpPage : public QWidget {
  public:
   explicit HelpPage(PageHost& host, QWidget* parent = nullptr);
 
-  /// The whole help document: the help text followed by the example code.
+  /// The whole help document: the help text with the version under its first line, followed by
+  /// the example code.
   static QString helpText();
 
   QTextEdit* redt_help = nullptr;

@@ -16,6 +16,9 @@ class PageHost {
   /// Writes an embedded file into the data folder and, if run, opens it a second later.
   virtual void ExtractResAndRUN(const QString& resType, const QString& resName,
                                 const QString& resNewName, bool run, const QString& sParam) = 0;
+  /// Starts an installed program with its parameters (the companion when it comes with the
+  /// package).
+  virtual void runProgram(const QString& file, const QString& params) = 0;
   /// Image index of the status bar's link-state pane (2 poor, 3 good).
   virtual void setLinkStateImage(int image) = 0;
 };

@@ -443,6 +443,46 @@ TEST_F(CameraPageTest, OpenCameraAsksForTheCompanionWithTheCameraNumber) {
   EXPECT_EQ(host.extracted, QStringList{"EXEFILE|ORV_CAM|ORV_CAM|1|-CAM2"});
 }
 
+TEST_F(CameraPageTest, AnInstalledCompanionRunsInPlaceOfTheProgramsOwnCopy) {
+  makePage();
+  page->RzRadioGroup_cam_num->setItemIndex(1);
+  EXPECT_TRUE(page->companionDir().endsWith("/../libexec/orvgs"))
+      << page->companionDir().toStdString();
+  QTemporaryDir libexec;
+  const QString installed = libexec.path() + "/ORV_CAM";
+  struct {
+    const char* what;
+    bool exists;
+    bool executable;
+    bool runsInstalled;
+  } cases[] = {
+      {"installed and executable", true, true, true},
+      {"there but not executable", true, false, false},
+      {"not installed", false, false, false},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(installed);
+    if (c.exists) {
+      QFile f(installed);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("#!/bin/sh\n");
+      f.close();
+      QFile::setPermissions(installed, c.executable
+                                           ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                           : QFile::ReadOwner | QFile::WriteOwner);
+    }
+    page->setCompanionDir(libexec.path());
+    host.ran.clear();
+    host.extracted.clear();
+    page->btn_open_cam->click();
+    EXPECT_EQ(host.ran, c.runsInstalled ? QStringList{installed + "|-CAM1"} : QStringList())
+        << c.what;
+    EXPECT_EQ(host.extracted,
+              c.runsInstalled ? QStringList() : QStringList{"EXEFILE|ORV_CAM|ORV_CAM|1|-CAM1"})
+        << c.what;
+  }
+}
+
 class CameraMainWindowTest : public MainWindowFixture {};
 
 TEST_F(CameraMainWindowTest, OpenCameraWritesTheRunnableCompanionIntoTheDataFolder) {

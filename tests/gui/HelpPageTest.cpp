@@ -17,6 +17,7 @@
 #include "FakeHost.h"
 #include "HelpPage.h"
 #include "MainWindowFixture.h"
+#include "OrvVersion.h"
 #include "QtTranslations.h"
 
 namespace {
@@ -40,6 +41,7 @@ TEST(HelpPageText, SectionsInOrderAndTheExampleCodeVerbatim) {
     at = next;
   }
   EXPECT_TRUE(text.startsWith(headings[0]));
+  EXPECT_TRUE(text.contains(QStringLiteral("\n版本：" ORVGS_VERSION "\n")));
   // Four features, points starting with "◤" in the features and functions sections.
   const QString features =
       text.mid(text.indexOf(headings[1]), text.indexOf(headings[2]) - text.indexOf(headings[1]));

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QProcess>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -11,6 +13,7 @@
 #include "GlyphStatus.h"
 #include "MainWindowFixture.h"
 #include "OnOffSlider.h"
+#include "PortHolders.h"
 #include "PtyPair.h"
 #include "RadioGroup.h"
 #include "StatusLabel.h"
@@ -107,6 +110,53 @@ TEST(PortOpenFailure, HintsMatchTheReason) {
     EXPECT_FALSE(line.contains('\n'));
   }
 }
+
+#ifdef Q_OS_LINUX
+TEST(PortOpenFailure, NamesTheProgramThatHoldsThePort) {
+  PtyPair pty;
+  QTemporaryDir lockDir;
+  const QString lockFile = lockDir.path() + "/LCK.." + QFileInfo(pty.slavePath()).fileName();
+  auto writeLock = [&](qint64 pid) {
+    QFile f(lockFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(pid).rightJustified(10) + "\n");  // lockdev's padded form
+  };
+  QProcess gone;  // a process that has ended: a lock it left names nobody
+  gone.start("true");
+  ASSERT_TRUE(gone.waitForFinished(5000));
+  enum Holder { None, OpenDevice, LockFile, StaleLockFile };
+  struct {
+    const char* what;
+    Holder holder;
+  } cases[] = {
+      {"nobody holds it", None},
+      {"a program has it open", OpenDevice},
+      {"a running program's lock file", LockFile},
+      {"a stale lock file", StaleLockFile},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(lockFile);
+    QProcess holder;  // "sleep" stands in for a terminal program
+    if (c.holder == OpenDevice) holder.setStandardInputFile(pty.slavePath());
+    if (c.holder == OpenDevice || c.holder == LockFile) {
+      holder.start("sleep", {"30"});
+      ASSERT_TRUE(holder.waitForStarted(5000)) << c.what;
+    }
+    if (c.holder == LockFile) writeLock(holder.processId());
+    if (c.holder == StaleLockFile) writeLock(gone.processId());
+    const bool named = c.holder == OpenDevice || c.holder == LockFile;
+    const QString hint = busyPortHint(pty.slavePath(), {lockDir.path()});
+    const qint64 pid = named ? holder.processId() : gone.processId();
+    EXPECT_EQ(hint.contains(QStringLiteral("sleep（PID %1）").arg(pid)), named)
+        << c.what << ": " << hint.toStdString();
+    EXPECT_EQ(hint.contains(QStringLiteral("kill %1").arg(pid)), named) << c.what;
+    EXPECT_TRUE(hint.contains(QStringLiteral("其他程序"))) << c.what;
+    EXPECT_FALSE(hint.contains('\n')) << c.what;
+    holder.kill();
+    holder.waitForFinished(5000);
+  }
+}
+#endif
 
 TEST_F(SerialLink, CountersGoPastTwoGibibytes) {
   PtyPair pty;

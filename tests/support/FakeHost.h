@@ -20,6 +20,9 @@ class FakeHost : public PageHost {
                         bool run, const QString& sParam) override {
     extracted << QStringList{resType, resName, resNewName, run ? "1" : "0", sParam}.join('|');
   }
+  void runProgram(const QString& file, const QString& params) override {
+    ran << file + '|' + params;
+  }
   void setLinkStateImage(int image) override { linkStateImage = image; }
   QString dataDir() const { return m_state.PROGRAM_DATA_FILE; }
 
@@ -29,6 +32,7 @@ class FakeHost : public PageHost {
   bool flyControl = false;
   int linkStateImage = -1;
   QStringList extracted;
+  QStringList ran;
 
  private:
   QTemporaryDir m_dir;

@@ -21,6 +21,7 @@
 #include "FileSystem.h"
 #include "FrameParser.h"
 #include "GpsTrack.h"
+#include "OrvVersion.h"
 #include "SerialPort.h"
 #include "SessionFile.h"
 #include "TrackExport.h"
@@ -66,6 +67,7 @@ Options:
                        ground station received it (session files and ports; a raw
                        capture has no times). The lines are printed as usual
   -h, --help           show this text
+  --version            show the version
 
 Output lines:
   {"t":"frame","fn":1,"name":"STATUS","len":13,"fields":{...}}
@@ -113,6 +115,7 @@ struct Options {
   std::string raw;
   std::string gpx;
   bool help = false;
+  bool version = false;
 };
 
 int usageError(const std::string& message) {
@@ -155,6 +158,8 @@ int parseArgs(int argc, char** argv, Options* o) {
     std::string v;
     if (arg == "-h" || arg == "--help") {
       o->help = true;
+    } else if (arg == "--version" && takesNoValue()) {
+      o->version = true;
     } else if (arg == "--port") {
       if (!value(&v) || v.empty()) return usageError("--port needs a device");
       o->port = v;
@@ -187,7 +192,7 @@ int parseArgs(int argc, char** argv, Options* o) {
       return usageError("unknown option '" + std::string(argv[i]) + "'");
     }
   }
-  if (o->help) return 0;
+  if (o->help || o->version) return 0;
   if (o->file.empty() && o->port.empty()) return usageError("no input given");
   if (!o->file.empty() && !o->port.empty()) return usageError("give a file or --port, not both");
   if (!o->port.empty() && o->baud == 0) return usageError("--port needs --baud");
@@ -250,6 +255,10 @@ int main(int argc, char** argv) {
   if (int status = parseArgs(argc, argv, &opt)) return status;
   if (opt.help) {
     std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (opt.version) {
+    std::puts("orvgs-dump " ORVGS_VERSION);
     return 0;
   }
 

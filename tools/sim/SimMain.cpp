@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "OrvVersion.h"
 #include "SimOptions.h"
 #include "SimPort.h"
 #include "SimRunner.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
   switch (orv::sim::parseOptions(argc, argv, opt, error)) {
     case orv::sim::ParseResult::Help:
       std::fputs(orv::sim::helpText().c_str(), stdout);
+      return 0;
+    case orv::sim::ParseResult::Version:
+      std::puts("orvgs-sim " ORVGS_VERSION);
       return 0;
     case orv::sim::ParseResult::Error:
       std::fprintf(stderr, "orvgs-sim: %s (see --help)\n", error.c_str());

@@ -157,6 +157,7 @@ ParseResult parseOptions(int argc, const char* const* argv, SimOptions& opt, std
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return ParseResult::Help;
+    if (arg == "--version") return ParseResult::Version;
     std::string value;
     bool inlineValue = false;
     const size_t eq = arg.find('=');
@@ -262,7 +263,8 @@ Faults (P is a fraction from 0 to 1):
 
 Run:
   --duration S         exit after S seconds
-  --help               show this text
+  -h, --help           show this text
+  --version            show the version
 
 Exit status: 0 after a normal end (duration, unplug, SIGINT, SIGTERM), 1 when the device
 cannot be opened, 2 for bad options.

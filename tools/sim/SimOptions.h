@@ -32,7 +32,7 @@ struct SimOptions {
   double gpsFixAt = 8;  // seconds to the 3-D fix (the 2-D fix comes at half of it)
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 /// Reads argv into opt ("--name value" or "--name=value"); on Error, error holds one line.
 ParseResult parseOptions(int argc, const char* const* argv, SimOptions& opt, std::string& error);
