@@ -59,7 +59,11 @@ bool removeFile(const std::string& utf8Path) { return std::remove(utf8Path.c_str
 
 bool syncFile(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
-  return ::fsync(fileno(file)) == 0;
+  const int fd = fileno(file);
+  if (fd < 0) return true;  // a stream in memory: there is no disk to hand it to
+  if (::fsync(fd) == 0) return true;
+  // A pipe or a device that keeps nothing to sync has lost nothing either.
+  return errno == EINVAL || errno == EROFS;
 }
 
 bool syncFolderOf(const std::string& utf8Path) {
