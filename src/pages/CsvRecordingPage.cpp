@@ -106,6 +106,7 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   spe_writespeed->setRange(1, 500);
   spe_writespeed->setValue(100);
   spe_writespeed->setSuffix(QStringLiteral(" 行/秒"));
+  spe_writespeed->setMinimumWidth(96);
   spe_writespeed->setToolTip(QStringLiteral("触发源为Timer时，每秒写入的行数"));
   row2->addWidget(spe_writespeed);
   row2->addSpacing(16);
