@@ -349,7 +349,7 @@ TEST_F(TerminalPageTest, AHeldHeaderByteIsShownWhenNoChunkFollows) {
 // view's bound (the oldest goes, hex digits stay in pairs) and shown on continuing.
 TEST_F(TerminalPageTest, PauseHoldsBytesWithinTheViewsBoundAndContinueShowsThem) {
   host.activeCaption = QStringLiteral("基本收发");
-  page->edt_rx1->setKeepChars(1000);
+  page->edt_rx1->setKeepChars(999);  // odd: a plain cut would split a pair
   capture(bytes({0x11, 0x22}));
   page->flushPending();
   page->chk_rx1_pause->setChecked(true);
@@ -360,12 +360,12 @@ TEST_F(TerminalPageTest, PauseHoldsBytesWithinTheViewsBoundAndContinueShowsThem)
     expected += QString::fromLatin1(chunk.toHex().toUpper());
     page->flushPending();
     ASSERT_EQ(page->edt_rx1->text(), "1122") << i;
-    ASSERT_LE(pending().size(), 1000 + 1000 / 8) << i;
+    ASSERT_LE(pending().size(), 999 + 999 / 8) << i;
   }
   page->chk_rx1_pause->setChecked(false);
   const QString shown = page->edt_rx1->text();
-  EXPECT_GE(shown.size(), 1000);
-  EXPECT_TRUE(expected.endsWith(shown.right(1000))) << shown.left(40).toStdString();
+  EXPECT_GE(shown.size(), 999);
+  EXPECT_TRUE(expected.endsWith(shown.right(999))) << shown.left(40).toStdString();
   EXPECT_EQ((expected.size() - shown.size()) % 2, 0);  // the cut fell between two bytes
   EXPECT_TRUE(page->edt_rx1->isAtBottom());
 }
