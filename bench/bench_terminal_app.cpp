@@ -9,7 +9,8 @@
 // reported beside ours.
 //
 // Step: the cost of one 50 ms step (3200 hex digits) against the history the view already
-// holds, for this view and, for contrast, for a plain QTextEdit holding one long paragraph.
+// holds, for this view (also with time stamps and sent bytes in their colours) and, for
+// contrast, for a plain QTextEdit holding one long paragraph.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -313,6 +314,31 @@ void StepAtHistory(benchmark::State& state) {
   state.counters["held_chars"] = double(view.length());
 }
 
+// The same step with the terminal's options on: every chunk starts a line with a grey time
+// stamp, and each step also shows a sent frame in blue.
+void StepAtHistoryWithColours(benchmark::State& state) {
+  const qsizetype history = qsizetype(state.range(0)) * 1024;
+  const QColor stamp(0x80, 0x80, 0x80), sent(0x1E, 0x5A, 0xD2);
+  AppendOnlyView view;
+  view.resize(900, 600);
+  view.show();
+  const QString chunk = hexDigits(kStepChars);
+  for (qsizetype held = 0; held < history; held += 64 * 1024 + 32) {
+    view.appendText(QStringLiteral("\r\n[12:00:00.000] "), stamp);
+    view.appendText(hexDigits(64 * 1024));
+  }
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    view.appendText(QStringLiteral("\r\n[12:00:00.000] "), stamp);
+    view.appendText(QStringLiteral("AA AF 01 01 01 5C"), sent);
+    view.appendText(QStringLiteral("\r\n[12:00:00.000] "), stamp);
+    view.appendText(chunk);
+    view.viewport()->repaint();
+  }
+  state.counters["held_chars"] = double(view.length());
+  state.counters["coloured_runs"] = double(view.colouredRuns());
+}
+
 void QTextEditStepAtHistory(benchmark::State& state) {
   const qsizetype history = qsizetype(state.range(0)) * 1024;
   QTextEdit view;
@@ -331,6 +357,11 @@ void QTextEditStepAtHistory(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(StepAtHistory)->Arg(0)->Arg(1024)->Arg(16 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(StepAtHistoryWithColours)
+    ->Arg(0)
+    ->Arg(1024)
+    ->Arg(16 * 1024)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(QTextEditStepAtHistory)->Arg(64)->Arg(256)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Stream)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -85,7 +85,10 @@ MainWindow::MainWindow(const StartOptions& options, QWidget* parent)
   connect(m_link->ComPort1, &QSerialPort::readyRead, this, &MainWindow::ComPort1RxChar);
   // Sessions are recorded from the opening of the link until it closes or the port is lost.
   m_session = new SessionControl(*this);
-  m_link->onSent = [this](const QByteArray& bytes) { m_session->sent(bytes); };
+  m_link->onSent = [this](const QByteArray& bytes) {
+    m_session->sent(bytes);
+    if (m_terminalPage) m_terminalPage->sentCapture(bytes);
+  };
   connect(m_link, &LinkServices::portLost, m_session, &SessionControl::linkClosed);
   setAcceptDrops(true);
   connect(m_link, &LinkServices::portLost, this, &MainWindow::linkLost);

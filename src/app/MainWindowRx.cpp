@@ -147,7 +147,7 @@ void MainWindow::tim_listItems1Timer() {
   const bool armed = m_state.tele.FLY_ARMED;
   RzGlyphStatus_armed->setImageIndex(armed ? 5 : 4);
   RzGlyphStatus_armed->setCaption(armed ? QStringLiteral("解锁") : QStringLiteral("锁定"));
-  flushInto(m_terminalPage->edt_rx1, m_state.RX1_TEXT);
+  m_terminalPage->flushPending();
   if (!m_state.RX2_TEXT.isEmpty() || !m_state.DATASHOW_TEXT.isEmpty()) {
     flushInto(m_userFramesPage->edt_rx2, m_state.RX2_TEXT);
     flushInto(m_userFramesPage->edt_datashow, m_state.DATASHOW_TEXT);
@@ -160,7 +160,7 @@ void MainWindow::btn_clearClick() {
   RX_BYTES = 0;
   m_link->TX_BYTES = 0;
   LAST_RX_COUNT = 0;
-  m_terminalPage->edt_rx1->clear();
+  m_terminalPage->clearReceived();
   m_userFramesPage->edt_rx2->clear();
   m_dataWavePage->clearWaves();
   m_timedWavePage->clearWaves();

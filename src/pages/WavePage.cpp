@@ -297,6 +297,7 @@ bool WavePage::loadChart(const QString& path, QString* error) {
     showError(why);
     return false;
   }
+  chartLoaded();
   const double xhat = largestX();
   waveXcnt() = roundInt(xhat);
   scr_wave_b->setValue(0);

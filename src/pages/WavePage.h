@@ -36,7 +36,7 @@ class WavePage : public QWidget {
   /// Main window's close query: undo any zoom, then write the settings file.
   void FormCloseQuery(QObject* sender, bool& canClose);
   /// Clear command: empty all curves, counter to 0, undo any zoom.
-  void clearWaves();
+  virtual void clearWaves();
   void Waveset_load();
   bool Waveset_save(std::string* error = nullptr);
 
@@ -109,6 +109,8 @@ class WavePage : public QWidget {
   virtual QDialog* createSettingsDialog() = 0;
   virtual bool storesDrawTime() const { return false; }
   virtual void loadExtra(const orv::WaveSettings&) {}
+  /// A chart file has replaced the curves and the counter.
+  virtual void chartLoaded() {}
   virtual void saveExtra(orv::WaveSettings&) {}
 
   PageHost& m_host;

@@ -108,8 +108,29 @@ void AppendOnlyView::setKeepChars(qsizetype n) {
   updateScrollRange(follow, std::max<qint64>(keepAbs - m_dropped, 0));
 }
 
-void AppendOnlyView::appendAnsi(const QByteArray& bytes) {
-  if (!bytes.isEmpty()) appendText(m_decoder.decode(bytes));
+void AppendOnlyView::appendAnsi(const QByteArray& bytes, const QColor& colour) {
+  if (!bytes.isEmpty()) appendText(m_decoder.decode(bytes), colour);
+}
+
+void AppendOnlyView::appendText(const QString& text, const QColor& colour) {
+  if (text.isEmpty()) return;
+  if (colour.isValid()) {
+    const qint64 start = m_text.size() + m_dropped;
+    const qint64 end = start + text.size();
+    if (!m_tints.empty() && m_tints.back().end == start && m_tints.back().rgb == colour.rgb())
+      m_tints.back().end = end;
+    else
+      m_tints.push_back({start, end, colour.rgb()});
+  }
+  appendText(text);
+}
+
+QColor AppendOnlyView::colourAt(qsizetype offset) const {
+  const qint64 at = qint64(offset) + m_dropped;
+  const auto it = std::upper_bound(m_tints.begin(), m_tints.end(), at,
+                                   [](qint64 v, const Tint& t) { return v < t.end; });
+  if (it == m_tints.end() || it->start > at) return {};
+  return QColor::fromRgb(it->rgb);
 }
 
 void AppendOnlyView::appendText(const QString& text) {
@@ -128,6 +149,7 @@ void AppendOnlyView::appendText(const QString& text) {
 }
 
 void AppendOnlyView::clear() {
+  m_tints.clear();
   m_text.clear();
   m_text.squeeze();
   m_lines.assign(1, 0);
@@ -157,6 +179,8 @@ void AppendOnlyView::trimTop() {
   m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(j));
   for (qsizetype& s : m_lines) s -= cut;
   m_dropped += cut;
+  while (!m_tints.empty() && m_tints.front().end <= m_dropped) m_tints.pop_front();
+  if (!m_tints.empty()) m_tints.front().start = std::max(m_tints.front().start, m_dropped);
   const bool had = hasSelection();
   m_anchor = std::max(m_anchor, m_dropped);
   m_pos = std::max(m_pos, m_dropped);
@@ -396,6 +420,7 @@ void AppendOnlyView::paintEvent(QPaintEvent*) {
     const QPointF base(kMargin, y + m_ascent);
     p.setPen(pal.color(QPalette::Text));
     p.drawText(base, shown);
+    if (!m_tints.empty()) drawTints(p, line, a, b, base, shown, y);
     if (s0 >= s1 || s1 <= a || s0 >= next) continue;
     const qreal xa = xOf(line, std::max(s0, a));
     qreal xb = xOf(line, std::min(s1, b));
@@ -405,6 +430,26 @@ void AppendOnlyView::paintEvent(QPaintEvent*) {
     p.save();
     p.setClipRect(r);
     p.setPen(pal.color(QPalette::HighlightedText));
+    p.drawText(base, shown);
+    p.restore();
+  }
+}
+
+// Draws the line again in each colour of its own, clipped to the characters of that colour.
+void AppendOnlyView::drawTints(QPainter& p, size_t line, qsizetype a, qsizetype b,
+                               const QPointF& base, const QString& shown, qreal y) const {
+  const qint64 lineFrom = qint64(a) + m_dropped, lineTo = qint64(b) + m_dropped;
+  auto it = std::upper_bound(m_tints.begin(), m_tints.end(), lineFrom,
+                             [](qint64 v, const Tint& t) { return v < t.end; });
+  for (; it != m_tints.end() && it->start < lineTo; ++it) {
+    const qsizetype from = qsizetype(std::max(it->start, lineFrom) - m_dropped);
+    const qsizetype to = qsizetype(std::min(it->end, lineTo) - m_dropped);
+    const qreal xa = xOf(line, from), xb = xOf(line, to);
+    if (xb <= xa) continue;
+    p.save();
+    p.setClipRect(QRectF(kMargin + xa, y, xb - xa, m_lineHeight));
+    p.fillRect(QRectF(kMargin + xa, y, xb - xa, m_lineHeight), palette().base());
+    p.setPen(QColor::fromRgb(it->rgb));
     p.drawText(base, shown);
     p.restore();
   }

@@ -1,16 +1,22 @@
 #pragma once
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QHash>
 #include <QString>
 #include <QStringDecoder>
 #include <array>
+#include <deque>
 #include <vector>
+
+class QPainter;
 
 /// A read-only view of received text that only grows at its end. An append costs time in
 /// proportion to the new text whatever the history (the text wraps by characters and only the
 /// last line is laid out again), and the view keeps at least the most recent keepChars()
 /// characters, dropping older text from the top in large steps. Appends never move the user's
-/// selection, and a view scrolled up stays on the lines it shows.
+/// selection, and a view scrolled up stays on the lines it shows. Parts of the text may be drawn
+/// in a colour of their own; the colours stay with their characters through trimming and
+/// re-wrapping.
 class AppendOnlyView : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -20,9 +26,11 @@ class AppendOnlyView : public QAbstractScrollArea {
 
   /// Adds text at the end; follows it only when the view showed the end before.
   void appendText(const QString& text);
+  /// The same, drawn in `colour` (an invalid colour: the view's own text colour).
+  void appendText(const QString& text, const QColor& colour);
   /// Adds 8-bit text of the serial line (the system's code page). The decoder keeps its state
   /// between calls, so a character split between two calls is decoded whole.
-  void appendAnsi(const QByteArray& bytes);
+  void appendAnsi(const QByteArray& bytes, const QColor& colour = QColor());
   /// Empties the view (the decoder keeps a character that is half received).
   void clear();
 
@@ -35,6 +43,10 @@ class AppendOnlyView : public QAbstractScrollArea {
   void setKeepChars(qsizetype n);
   /// Characters dropped from the top since the view was created or cleared.
   qint64 droppedChars() const { return m_dropped; }
+  /// Colour of the character at offset; invalid where the view's own text colour applies.
+  QColor colourAt(qsizetype offset) const;
+  /// Runs of text held in a colour of their own (neighbouring runs of one colour are one).
+  int colouredRuns() const { return int(m_tints.size()); }
 
   /// Selection as offsets into text(); start == end when nothing is selected.
   bool hasSelection() const { return m_anchor != m_pos; }
@@ -89,7 +101,16 @@ class AppendOnlyView : public QAbstractScrollArea {
   qreal xOf(size_t line, qsizetype offset) const;
   void setPosition(qint64 absolute, bool keepAnchor);
 
+  // A run of text in its own colour, in absolute offsets like the selection.
+  struct Tint {
+    qint64 start, end;
+    QRgb rgb;
+  };
+  void drawTints(QPainter& p, size_t line, qsizetype a, qsizetype b, const QPointF& base,
+                 const QString& shown, qreal y) const;
+
   QString m_text;
+  std::deque<Tint> m_tints;           // in text order, never overlapping
   std::vector<qsizetype> m_lines{0};  // offsets where wrapped lines begin; never empty
   bool m_layoutDirty = true;
   qreal m_wrapWidth = 0;

@@ -154,6 +154,15 @@ void WaveChart::setZoomAnimation(int steps, int ms) {
 }
 
 void WaveChart::zoomTo(double x0, double x1, double y0, double y1, bool animate) {
+  startZoom(x0, x1, y0, y1, animate, false);
+}
+
+void WaveChart::zoomToX(double x0, double x1, bool animate) {
+  startZoom(x0, x1, 0, 0, animate, true);
+}
+
+void WaveChart::startZoom(double x0, double x1, double y0, double y1, bool animate, bool xOnly) {
+  m_zoomXOnly = xOnly;
   if (!m_zoomed) {
     m_savedBottom = m_bottom;
     m_savedLeft = m_left;
@@ -187,7 +196,7 @@ void WaveChart::animationStep() {
   for (int i = 0; i < 4; ++i)
     v[i] = m_animStep >= m_animSteps ? m_to[i] : m_from[i] + (m_to[i] - m_from[i]) * t;
   m_bottom = {false, v[0], v[1]};
-  m_left = {false, v[2], v[3]};
+  if (!m_zoomXOnly) m_left = {false, v[2], v[3]};
   redraw();
   if (m_animStep >= m_animSteps) {
     m_anim.stop();
@@ -293,7 +302,12 @@ void WaveChart::mouseReleaseEvent(QMouseEvent* e) {
   const QPoint d = m_dragEnd - m_dragStart;
   if (d.x() >= kMinDragPixels && d.y() >= kMinDragPixels) {
     const QPointF a = valueAt(m_dragStart), b = valueAt(m_dragEnd);
-    zoomTo(a.x(), b.x(), b.y(), a.y(), true);
+    // Dragged on past the plot's bottom edge: a span of time is meant, the values keep
+    // scaling themselves.
+    if (m_dragEnd.y() > plotRect().bottom())
+      zoomToX(a.x(), b.x(), true);
+    else
+      zoomTo(a.x(), b.x(), b.y(), a.y(), true);
   } else if (d.x() <= -kMinDragPixels || d.y() <= -kMinDragPixels) {
     undoZoom();  // dragging up or to the left, as the classic charts do
   }
@@ -384,7 +398,11 @@ bool WaveChart::loadFile(const QString& path, QString* error) {
   m_legendStyle = info.legendLastValues ? LegendStyle::LastValues : LegendStyle::Automatic;
   m_background = fromRgb(info.background);
   m_anim.stop();
-  m_zoomed = false;
+  // Values fixed by a zoom when the chart was saved: the un-zoom gesture gives them back to
+  // the data.
+  m_zoomed = !m_left.automatic;
+  m_savedBottom = m_bottom;
+  m_savedLeft = Axis{};
   redraw();
   return true;
 }

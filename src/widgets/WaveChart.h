@@ -77,6 +77,10 @@ class WaveChart : public QWidget {
   /// Zooms both axes to the value rectangle (x from left to right, y from bottom to top),
   /// saving the axes first unless already zoomed; emits zoomed() once the axes are there.
   void zoomTo(double x0, double x1, double y0, double y1, bool animate);
+  /// The same for the bottom axis alone: the left axis stays as it is (scaling itself to the
+  /// data in the window when automatic). A mouse rectangle dragged on past the plot's bottom
+  /// edge zooms this way.
+  void zoomToX(double x0, double x1, bool animate);
   /// Restores the axes saved by the first zoom (if any) and emits undoZoomed().
   void undoZoom();
   bool isZoomed() const { return m_zoomed; }
@@ -155,6 +159,7 @@ class WaveChart : public QWidget {
     m_frameStale = true;
     update();
   }
+  void startZoom(double x0, double x1, double y0, double y1, bool animate, bool xOnly);
   void renderChart(QPainter& p, const QRect& r);
   void drawZoomRect(QPainter& p) const;
   /// Draw-all-points pays off only while the window holds a few points per pixel column.
@@ -190,6 +195,7 @@ class WaveChart : public QWidget {
   int m_animSteps = 100;
   int m_animMs = 250;
   int m_animStep = 0;
+  bool m_zoomXOnly = false;  // the running zoom leaves the left axis alone
   double m_from[4] = {}, m_to[4] = {};
 
   // Mouse.

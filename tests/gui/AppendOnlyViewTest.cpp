@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <vector>
@@ -178,6 +179,69 @@ TEST_F(AppendOnlyViewTest, ACharacterSplitBetweenAppendsIsDecodedWhole) {
     view.appendAnsi(bytes.mid(cut));
     EXPECT_EQ(view.text(), text) << "cut at " << cut;
   }
+}
+
+// Runs in a colour of their own keep it on exactly their characters while the top is trimmed
+// (a run cut in half, a run dropped whole) and while the text wraps afresh at a new width.
+TEST_F(AppendOnlyViewTest, ColouredRunsStayOnTheirCharactersThroughTrimmingAndRewrapping) {
+  const QColor blue(0x1E, 0x5A, 0xD2), grey(0x80, 0x80, 0x80);
+  view.setKeepChars(400);
+  QString all;
+  std::vector<QColor> colours;  // per character of `all`
+  const auto add = [&](const QString& t, const QColor& c) {
+    view.appendText(t, c);
+    all += t;
+    colours.insert(colours.end(), size_t(t.size()), c);
+  };
+  for (int i = 0; i < 30; ++i) {
+    add(hexRun(7, i), QColor());
+    add(hexRun(3, i), i % 3 == 0 ? grey : blue);
+    add(i % 4 == 0 ? "\r\n" : "", QColor());
+  }
+  add(hexRun(5), blue);
+  add(hexRun(5, 9), blue);  // one run with the one before it
+  ASSERT_GT(view.droppedChars(), 0);
+  ASSERT_EQ(view.droppedChars() + view.length(), all.size());
+  const auto check = [&](const char* when) {
+    for (qsizetype i = 0; i < view.length(); ++i) {
+      const QColor want = colours[size_t(view.droppedChars() + i)];
+      ASSERT_EQ(view.colourAt(i), want) << when << " at " << i;
+    }
+  };
+  check("after trimming");
+  EXPECT_LE(view.colouredRuns(), 30);  // runs that were dropped whole are gone
+  view.resize(170, 200);
+  QApplication::processEvents();
+  check("after re-wrapping");
+  view.clear();
+  EXPECT_EQ(view.colouredRuns(), 0);
+  view.appendText("AB");
+  EXPECT_FALSE(view.colourAt(0).isValid());
+}
+
+// What the user sees: the coloured characters are drawn in their colour, the others not.
+TEST_F(AppendOnlyViewTest, ColouredTextIsDrawnInItsColour) {
+  const QColor blue(0x1E, 0x5A, 0xD2);
+  view.appendText("0000");
+  view.appendText("AAAF", blue);
+  view.appendText("1111");
+  QImage shot(view.viewport()->size(), QImage::Format_RGB32);
+  view.viewport()->render(&shot);
+  const QRect plain = view.characterRect(0).united(view.characterRect(3));
+  const QRect tinted = view.characterRect(4).united(view.characterRect(7));
+  const QRect after = view.characterRect(8).united(view.characterRect(11));
+  const auto bluish = [&](const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.blue() > c.red() + 60 && c.blue() > 120) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(bluish(tinted), 5);
+  EXPECT_EQ(bluish(plain), 0);
+  EXPECT_EQ(bluish(after), 0);
 }
 
 }  // namespace

@@ -560,4 +560,160 @@ TEST_F(WavePageTest, FullScreenViewReturnsOnEscape) {
   EXPECT_EQ(&page, page.chart1->window());
 }
 
+// Paused, the chart stands still (same points, same window) while frames keep being recorded;
+// continuing puts every sample recorded meanwhile on its curve and follows the newest again.
+// The source button keeps its own three states meanwhile.
+TEST_F(WavePageTest, PauseFreezesTheChartKeepsRecordingAndContinueCatchesUp) {
+  for (int i = 0; i < 1600; ++i) feed(sensorFrame(i));
+  page.followStep();
+  ASSERT_EQ(std::make_pair(100.0, 1600.0), window());
+  QTest::mouseClick(page.btn_wave_pause, Qt::LeftButton);
+  EXPECT_TRUE(page.paused());
+  EXPECT_EQ(QString("继续"), page.btn_wave_pause->text());
+  EXPECT_EQ(QString("飞控波形"), page.btn_wave_type->text());
+  const uint64_t revision = store().revision(0);
+  for (int i = 0; i < 500; ++i) feed(sensorFrame(i));
+  for (int i = 0; i < 10; ++i) feed(statusFrame(100, 7));
+  page.followStep();
+  EXPECT_EQ(std::make_pair(100.0, 1600.0), window());
+  EXPECT_EQ(1600u, store().size(0));
+  EXPECT_EQ(revision, store().revision(0));  // nothing new to draw
+  EXPECT_EQ(2110, wf().WAVE_XCNT);           // but the counter keeps counting
+  EXPECT_EQ(500u * 9 + 10 * 5, page.heldPoints());
+  page.scr_wave_b->setValue(40);  // the user looks back; nothing pulls the window away
+  page.followStep();
+  EXPECT_EQ(std::make_pair(40.0, 1540.0), window());
+
+  QTest::mouseClick(page.btn_wave_type, Qt::LeftButton);  // source buttons go on as before
+  EXPECT_EQ(QString("用户波形"), page.btn_wave_type->text());
+  EXPECT_TRUE(page.paused());
+  QTest::mouseClick(page.btn_wave_type, Qt::LeftButton);
+  QTest::mouseClick(page.btn_wave_type, Qt::LeftButton);
+  EXPECT_EQ(QString("飞控波形"), page.btn_wave_type->text());
+
+  QTest::mouseClick(page.btn_wave_pause, Qt::LeftButton);
+  EXPECT_FALSE(page.paused());
+  EXPECT_EQ(QString("暂停"), page.btn_wave_pause->text());
+  EXPECT_EQ(0u, page.heldPoints());
+  ASSERT_EQ(2100u, store().size(0));
+  for (size_t i = 0; i < store().size(0); ++i) ASSERT_EQ(double(i), store().x(0, i)) << i;
+  EXPECT_EQ(10u, store().size(9));
+  EXPECT_EQ(std::make_pair(610.0, 2110.0), window());
+  feed(sensorFrame(0));  // and samples go straight onto the chart again
+  EXPECT_EQ(2101u, store().size(0));
+}
+
+// Clearing or loading a chart while paused drops the samples held back: they belong to a
+// counter that no longer runs.
+TEST_F(WavePageTest, ClearOrLoadWhilePausedDropsWhatWasHeld) {
+  samples(50);
+  ASSERT_TRUE(page.saveChart(host.dataDir() + "fifty"));
+  for (int clear : {1, 0}) {
+    page.btn_wave_pauseClick();
+    ASSERT_TRUE(page.paused());
+    for (int i = 0; i < 5; ++i) feed(sensorFrame(i));
+    ASSERT_GT(page.heldPoints(), 0u);
+    if (clear)
+      page.clearWaves();
+    else
+      ASSERT_TRUE(page.loadChart(host.dataDir() + "fifty"));
+    EXPECT_EQ(0u, page.heldPoints()) << clear;
+    page.btn_wave_pauseClick();
+    EXPECT_EQ(clear ? 0u : 50u, store().totalPoints()) << clear;
+  }
+}
+
+// The curves keep the chart's own titles through a pause, and a chart saved while paused holds
+// them (not the default "SeriesN" names), whether they are the flight titles or a loaded
+// chart's.
+TEST_F(WavePageTest, CurveTitlesStayTheChartsOwnThroughPauseAndInSavedCharts) {
+  for (const char* source : {"flight", "loaded"}) {
+    FakeHost h;
+    DataWavePage p(h);
+    QStringList titles;
+    for (int k = 0; k < WaveChart::kCurves; ++k) titles << p.chart1->curve(k).title;
+    if (QString(source) == "loaded") {
+      for (int k = 0; k < WaveChart::kCurves; ++k) {
+        titles[k] = QStringLiteral("通道%1").arg(k);
+        page.chart1->setCurveTitle(k, titles[k]);
+      }
+      ASSERT_TRUE(page.saveChart(h.dataDir() + "named"));
+      ASSERT_TRUE(p.loadChart(h.dataDir() + "named"));
+    }
+    ASSERT_EQ(QString(source) == "loaded" ? "通道9" : "ROL", p.chart1->curve(9).title);
+    p.btn_wave_pauseClick();
+    p.chart1->store().appendPoint(9, 1, 2);
+    ASSERT_TRUE(p.saveChart(h.dataDir() + "paused"));
+    p.btn_wave_pauseClick();
+    FakeHost h2;
+    DataWavePage again(h2);
+    again.btn_wave_typeClick();  // user mode: "Series1" … until the file says otherwise
+    ASSERT_TRUE(again.loadChart(h.dataDir() + "paused"));
+    for (int k = 0; k < WaveChart::kCurves; ++k) {
+      EXPECT_EQ(titles[k], p.chart1->curve(k).title) << source << " " << k;
+      EXPECT_EQ(titles[k], again.chart1->curve(k).title) << source << " " << k;
+    }
+  }
+}
+
+// While the window follows the newest samples the values scale to what it shows, also after
+// a zoom of the time span alone (a rectangle dragged on past the plot's bottom edge); a
+// rectangle within the plot zooms the values too, and those stay where the user put them.
+TEST_F(WavePageTest, ValuesFollowTheWindowUnlessTheUserZoomedThem) {
+  struct Case {
+    const char* name;
+    bool pastBottom;
+    bool valuesFollow;
+  } cases[] = {{"time span only", true, true}, {"time and values", false, false}};
+  showPage();
+  for (const Case& c : cases) {
+    page.clearWaves();
+    for (int i = 1; i <= 3000; ++i) store().appendPoint(0, i, std::sin(i * 0.05));
+    wf().WAVE_XCNT = 3001;
+    page.followStep();
+    page.chart1->repaint();
+    const QRect plot = page.chart1->plotRect();
+    const QPoint a(plot.left() + plot.width() / 4, plot.top() + 30);
+    const QPoint b(plot.left() + plot.width() * 3 / 4,
+                   c.pastBottom ? plot.bottom() + 12 : plot.bottom() - 30);
+    QSignalSpy zoomed(page.chart1, &WaveChart::zoomed);
+    QTest::mousePress(page.chart1, Qt::LeftButton, {}, a);
+    QTest::mouseMove(page.chart1, b);
+    QTest::mouseRelease(page.chart1, Qt::LeftButton, {}, b);
+    ASSERT_TRUE(zoomed.count() > 0 || zoomed.wait(2000)) << c.name;
+    EXPECT_EQ(c.valuesFollow, page.chart1->leftAutomatic()) << c.name;
+    const double top = page.chart1->leftMax();
+    // The signal grows tenfold and the window follows it.
+    for (int i = 3001; i <= 3600; ++i) store().appendPoint(0, i, 10 * std::sin(i * 0.05));
+    wf().WAVE_XCNT = 3601;
+    page.followStep();
+    page.chart1->repaint();
+    EXPECT_EQ(3601, page.chart1->bottomMax()) << c.name;
+    if (c.valuesFollow) {
+      EXPECT_GE(page.chart1->leftMax(), 9.9) << c.name;
+      EXPECT_LE(page.chart1->leftMin(), -9.9) << c.name;
+    } else {
+      EXPECT_EQ(top, page.chart1->leftMax()) << c.name;
+      EXPECT_LT(top, 1.0) << c.name;
+    }
+    page.chart1->undoZoom();
+    EXPECT_TRUE(page.chart1->leftAutomatic()) << c.name;
+  }
+}
+
+// A chart saved with its values zoomed loads with them, and the un-zoom gesture gives them
+// back to the data.
+TEST_F(WavePageTest, ValuesZoomedInASavedChartCanBeUnzoomed) {
+  samples(400);
+  page.chart1->zoomTo(100, 300, -0.5, 0.5, false);
+  ASSERT_TRUE(page.saveChart(host.dataDir() + "zoomed"));
+  FakeHost h;
+  DataWavePage other(h);
+  ASSERT_TRUE(other.loadChart(host.dataDir() + "zoomed"));
+  EXPECT_FALSE(other.chart1->leftAutomatic());
+  EXPECT_EQ(0.5, other.chart1->leftMax());
+  other.chart1->undoZoom();
+  EXPECT_TRUE(other.chart1->leftAutomatic());
+}
+
 }  // namespace

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -203,6 +205,199 @@ TEST_F(TerminalPageTest, SavesEverythingHeldAndReportsAFailedSave) {
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith(QStringLiteral("保存接收失败"))) << messages[0].toStdString();
   EXPECT_EQ(page->edt_rx1->text(), QStringLiteral("AAAA0102\r\n中文"));  // nothing lost
+}
+
+// The view options, chunk by chunk as the port delivers them, through the page's own status
+// step. Time stamps are shown here as [T].
+TEST_F(TerminalPageTest, ViewOptionsShapeTheReceivedTextChunkByChunk) {
+  struct Case {
+    const char* name;
+    bool space, breaks, time, chr;
+    std::vector<QByteArray> chunks;
+    QString shown;
+  } cases[] = {
+      {"plain", false, false, false, false, {bytes({0xAA, 0xAF, 0x01}), bytes({0x02})}, "AAAF0102"},
+      {"space, across chunks",
+       true,
+       false,
+       false,
+       false,
+       {bytes({0xAA, 0xAA, 0x01}), bytes({0x02})},
+       "AA AA 01 02"},
+      {"break before each header",
+       false,
+       true,
+       false,
+       false,
+       {bytes({0x01, 0xAA, 0xAF, 0x02, 0xAA, 0xAA, 0x03})},
+       "01\r\nAAAF02\r\nAAAA03"},
+      {"no break at the very start",
+       false,
+       true,
+       false,
+       false,
+       {bytes({0xAA, 0xAA, 0x01})},
+       "AAAA01"},
+      {"header split between chunks",
+       false,
+       true,
+       false,
+       false,
+       {bytes({0x01, 0x02, 0xAA}), bytes({0xAF, 0x05})},
+       "0102\r\nAAAF05"},
+      {"a lone AA at a chunk's end",
+       false,
+       true,
+       false,
+       false,
+       {bytes({0x01, 0xAA}), bytes({0x05})},
+       "01AA05"},
+      {"AA AA AF: one header, no second",
+       false,
+       true,
+       false,
+       false,
+       {bytes({0x01}), bytes({0xAA, 0xAA, 0xAF, 0x00})},
+       "01\r\nAAAAAF00"},
+      {"split AA | AA AF",
+       false,
+       true,
+       false,
+       false,
+       {bytes({0x01, 0xAA}), bytes({0xAA, 0xAF})},
+       "01\r\nAAAAAF"},
+      {"spaced frames",
+       true,
+       true,
+       false,
+       false,
+       {bytes({0x01, 0xAA, 0xAF, 0x02})},
+       "01\r\nAA AF 02"},
+      {"time per chunk",
+       false,
+       false,
+       true,
+       false,
+       {bytes({0x01, 0x02}), bytes({0x03})},
+       "[T]0102\r\n[T]03"},
+      {"time and a header split between chunks",
+       true,
+       true,
+       true,
+       false,
+       {bytes({0x01, 0xAA}), bytes({0xAF, 0x02})},
+       "[T]01\r\n[T]AA AF 02"},
+      {"time, a lone AA stays with its chunk",
+       false,
+       true,
+       true,
+       false,
+       {bytes({0x01, 0xAA}), bytes({0x05})},
+       "[T]01AA\r\n[T]05"},
+      {"CHR: time only",
+       true,
+       true,
+       true,
+       true,
+       {"ok\r\n", bytes({0xAA, 0xAF})},
+       "[T]ok\r\n[T]" + orv::fromAnsi(bytes({0xAA, 0xAF}))},
+  };
+  host.activeCaption = QStringLiteral("基本收发");
+  const QRegularExpression stampRe(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] )");
+  for (const Case& c : cases) {
+    page->clearReceived();
+    page->chk_rx1_space->setChecked(c.space);
+    page->chk_rx1_framebreak->setChecked(c.breaks);
+    page->chk_rx1_time->setChecked(c.time);
+    (c.chr ? page->rdb_commrx1chr : page->rdb_commrx1hex)->setChecked(true);
+    for (const QByteArray& chunk : c.chunks) {
+      capture(chunk);
+      page->flushPending();
+    }
+    QString shown = page->edt_rx1->text();
+    const int stamps = int(shown.count(stampRe));
+    shown.replace(stampRe, "[T]");
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_EQ(stamps, c.time ? int(c.chunks.size()) : 0) << c.name;
+    if (c.time) {
+      EXPECT_EQ(page->edt_rx1->colourAt(0), TerminalPage::kStampColour) << c.name;
+    }
+  }
+}
+
+// A chunk that ends in AA and no chunk after it: the AA is shown on its own a moment later,
+// not kept back for ever.
+TEST_F(TerminalPageTest, AHeldHeaderByteIsShownWhenNoChunkFollows) {
+  host.activeCaption = QStringLiteral("基本收发");
+  page->chk_rx1_framebreak->setChecked(true);
+  capture(bytes({0x01, 0xAA}));
+  page->flushPending();
+  EXPECT_EQ(page->edt_rx1->text(), "01");
+  QElapsedTimer clock;
+  clock.start();
+  while (page->edt_rx1->text() != "01AA" && clock.elapsed() < 3000) {
+    QTest::qWait(10);
+    page->flushPending();  // the status step
+  }
+  EXPECT_EQ(page->edt_rx1->text(), "01AA");
+  capture(bytes({0xAF}));  // too late to be a header with it
+  page->flushPending();
+  EXPECT_EQ(page->edt_rx1->text(), "01AAAF");
+}
+
+// Paused, the view stands still while bytes keep coming; what came in is held within the
+// view's bound (the oldest goes, hex digits stay in pairs) and shown on continuing.
+TEST_F(TerminalPageTest, PauseHoldsBytesWithinTheViewsBoundAndContinueShowsThem) {
+  host.activeCaption = QStringLiteral("基本收发");
+  page->edt_rx1->setKeepChars(999);  // odd: a plain cut would split a pair
+  capture(bytes({0x11, 0x22}));
+  page->flushPending();
+  page->chk_rx1_pause->setChecked(true);
+  QString expected;
+  for (int i = 0; i < 700; ++i) {
+    const QByteArray chunk = bytes({i & 0xFF, 0xA5, 0x0F});
+    capture(chunk);
+    expected += QString::fromLatin1(chunk.toHex().toUpper());
+    page->flushPending();
+    ASSERT_EQ(page->edt_rx1->text(), "1122") << i;
+    ASSERT_LE(pending().size(), 999 + 999 / 8) << i;
+  }
+  page->chk_rx1_pause->setChecked(false);
+  const QString shown = page->edt_rx1->text();
+  EXPECT_GE(shown.size(), 999);
+  EXPECT_TRUE(expected.endsWith(shown.right(999))) << shown.left(40).toStdString();
+  EXPECT_EQ((expected.size() - shown.size()) % 2, 0);  // the cut fell between two bytes
+  EXPECT_TRUE(page->edt_rx1->isAtBottom());
+}
+
+TEST_F(TerminalPageTest, ViewOptionsAreKeptOnceUsedAndOtherKeysStay) {
+  QDir().mkpath(host.dataDir());
+  QFile f(page->settingsFile());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("[接收设置]\r\nRX=1\r\nFONT=Consolas\r\n[其他]\r\nA=1\r\n").toUtf8());
+  f.close();
+  page = std::make_unique<TerminalPage>(host);
+  for (QCheckBox* c : {page->chk_rx1_space, page->chk_rx1_framebreak, page->chk_rx1_time,
+                       page->chk_rx1_showtx, page->chk_rx1_pause})
+    EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+  page->chk_rx1_space->setChecked(true);
+  page->chk_rx1_showtx->setChecked(true);
+  page->chk_rx1_pause->setChecked(true);
+  reopen();
+  EXPECT_TRUE(page->chk_rx1_space->isChecked());
+  EXPECT_FALSE(page->chk_rx1_framebreak->isChecked());
+  EXPECT_FALSE(page->chk_rx1_time->isChecked());
+  EXPECT_TRUE(page->chk_rx1_showtx->isChecked());
+  EXPECT_FALSE(page->chk_rx1_pause->isChecked());  // a start never shows a stopped view
+  const QString file = QString::fromUtf8(readFile(page->settingsFile()));
+  EXPECT_TRUE(file.contains("FONT=Consolas\r\nHEXSPACE=1\r\nSHOWTX=1\r\n")) << file.toStdString();
+  EXPECT_TRUE(file.contains("[其他]\r\nA=1")) << file.toStdString();
+  EXPECT_FALSE(file.contains("FRAMEBREAK")) << file.toStdString();
+
+  page->chk_rx1_space->setChecked(false);  // turned off again: kept as off
+  reopen();
+  EXPECT_FALSE(page->chk_rx1_space->isChecked());
+  EXPECT_TRUE(QString::fromUtf8(readFile(page->settingsFile())).contains("HEXSPACE=0"));
 }
 
 }  // namespace

@@ -122,4 +122,47 @@ TEST_F(TerminalLink, AutoSendOnAClosedLinkLogsOneCountedLine) {
   EXPECT_EQ(log.filter(failed).size(), 1) << log.join('\n').toStdString();
 }
 
+// Sent bytes reach the view through the link's own send path, in their colour, between the
+// received bytes in the order they went and came; with the box unticked they stay out.
+TEST_F(TerminalLink, SentBytesAreShownInTheirColourBetweenReceivedOnes) {
+  PtyPair pty;
+  openOn(pty);
+  showTab(QStringLiteral("基本收发"));
+  page->setSlotText(1, "AA AF 01");
+  QTest::mouseClick(page->btn_commtx[0], Qt::LeftButton);
+  ASSERT_EQ(pty.read(3, 3000), bytes({0xAA, 0xAF, 0x01}));
+  receive(pty, bytes({0x10}));
+  ASSERT_TRUE(waitUntil([&] { return shown() == "10"; }, 10000)) << shown().toStdString();
+
+  page->chk_rx1_showtx->setChecked(true);
+  QTest::mouseClick(page->btn_commtx[0], Qt::LeftButton);
+  ASSERT_EQ(pty.read(3, 3000), bytes({0xAA, 0xAF, 0x01}));
+  receive(pty, bytes({0x20, 0x21}));
+  ASSERT_TRUE(waitUntil([&] { return shown() == "10AAAF012021"; }, 10000)) << shown().toStdString();
+  AppendOnlyView* view = page->edt_rx1;
+  for (qsizetype i = 0; i < view->length(); ++i) {
+    const bool sent = i >= 2 && i < 8;
+    EXPECT_EQ(view->colourAt(i), sent ? TerminalPage::kSentColour : QColor()) << i;
+  }
+}
+
+// Paused, the view stands still while the link keeps delivering; continuing shows everything
+// that came, in order.
+TEST_F(TerminalLink, PauseKeepsReceivingAndContinueShowsEverything) {
+  PtyPair pty;
+  openOn(pty);
+  showTab(QStringLiteral("基本收发"));
+  receive(pty, bytes({0x01}));
+  ASSERT_TRUE(waitUntil([&] { return shown() == "01"; }, 10000));
+  QTest::mouseClick(page->chk_rx1_pause, Qt::LeftButton, {}, QPoint(8, 12));  // on the box
+  ASSERT_TRUE(page->chk_rx1_pause->isChecked());
+  for (int v : {0x02, 0x03, 0x04}) {
+    receive(pty, bytes({v}));
+    window->tim_listItems1Timer();  // a status step with the bytes read
+  }
+  EXPECT_EQ(shown(), "01");
+  QTest::mouseClick(page->chk_rx1_pause, Qt::LeftButton, {}, QPoint(8, 12));  // on the box
+  EXPECT_EQ(shown(), "01020304");
+}
+
 }  // namespace
