@@ -174,10 +174,15 @@ bool JoystickInput::textEntryHasFocus() const {
 
 bool JoystickInput::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
-  if (t == QEvent::FocusIn) {
-    if (QComboBox* box = editableComboOf(watched)) watchComboChoices(box);
-    // Coming back from the box's own list keeps the choice; any other way in starts afresh.
-    if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) m_chosenBox = nullptr;
+  if (t == QEvent::FocusIn && watched->isWidgetType()) {
+    QComboBox* box = editableComboOf(watched);
+    if (box) watchComboChoices(box);
+    // Coming back from the box's own list, or with its window, keeps the choice; any other
+    // way in starts afresh.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool back = reason == Qt::PopupFocusReason ||
+                      (reason == Qt::ActiveWindowFocusReason && box && box == m_chosenBox);
+    if (!back) m_chosenBox = nullptr;
   } else if (t == QEvent::MouseButtonPress && m_chosenBox && watched == m_chosenBox->lineEdit()) {
     m_chosenBox = nullptr;  // a click into the text: the user is about to type
   }
