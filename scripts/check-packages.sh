@@ -29,6 +29,9 @@ files=()
 while IFS= read -r line; do
   value=${line#*=}
   case "$line" in
+    # The build tool is the one the user chose to build with (make, ninja, ...): whatever it is,
+    # it is already installed, and nothing of the program depends on which one it is.
+    CMAKE_MAKE_PROGRAM:*) ;;
     *_DIR:PATH=/*)
       cfg=$(ls "$value"/*[Cc]onfig.cmake 2>/dev/null | head -n1 || true)
       [ -n "$cfg" ] && files+=("$cfg") ;;

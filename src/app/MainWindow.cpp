@@ -242,8 +242,9 @@ void MainWindow::FormShow() {
 
 void MainWindow::startWindowDressing() {
   SplashWindow* splash = m_splashFactory ? m_splashFactory(this) : nullptr;
-  // Without a 3-D scene the splash could never show its way in: start as with "-fast".
-  if (!splash) return;
+  // Without a 3-D scene the splash could never show its way in: no splash, but the shadow
+  // needs no scene, only a compositor.
+  if (!splash) return createShadow();
   m_splash = splash;
   splash->setAttribute(Qt::WA_DeleteOnClose);
   // Modal for the whole program: the main window waits until the user enters. The shadow comes

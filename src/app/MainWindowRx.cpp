@@ -193,16 +193,24 @@ void MainWindow::bootAnswered() {
   AddLog(QStringLiteral("连接飞控成功!!!"));
 }
 
+namespace {
+/// A boot-loader text from its fixed-size field: boot loaders pad short texts with NUL bytes,
+/// which are no characters to show.
+QString bootText(const uint8_t* chars, size_t n) {
+  QByteArray bytes(reinterpret_cast<const char*>(chars), qsizetype(n));
+  bytes.replace('\0', QByteArray());
+  return orv::fromAnsi(bytes);
+}
+}  // namespace
+
 void MainWindow::bootBoardInfo(const uint8_t* chars, size_t n) {
-  const QString text = QStringLiteral("硬件信息：") +
-                       orv::fromAnsi(reinterpret_cast<const char*>(chars), qsizetype(n));
+  const QString text = QStringLiteral("硬件信息：") + bootText(chars, n);
   m_firmwarePage->showBoardInfo(text);
   AddLog(text);
 }
 
 void MainWindow::bootBootInfo(const uint8_t* chars, size_t n) {
-  const QString text = QStringLiteral("BOOT信息：") +
-                       orv::fromAnsi(reinterpret_cast<const char*>(chars), qsizetype(n));
+  const QString text = QStringLiteral("BOOT信息：") + bootText(chars, n);
   m_firmwarePage->showBootInfo(text);
   AddLog(text);
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
@@ -46,7 +47,15 @@ SplashScene::SplashScene(SplashLayer* layer, SplashWindow* splash)
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   m_window = new Qt3DExtras::Qt3DWindow;
-  m_window->defaultFrameGraph()->setClearColor(QColor(8, 18, 28));
+  if (splash->translucent()) {
+    // A scene with an alpha channel cleared to nothing: only the layer covers the desktop.
+    QSurfaceFormat format = m_window->format();
+    format.setAlphaBufferSize(8);
+    m_window->setFormat(format);
+    m_window->defaultFrameGraph()->setClearColor(Qt::transparent);
+  } else {
+    m_window->defaultFrameGraph()->setClearColor(QColor(8, 18, 28));
+  }
   m_window->renderSettings()->setRenderPolicy(Qt3DRender::QRenderSettings::OnDemand);
   m_window->installEventFilter(this);
   QWidget* container = QWidget::createWindowContainer(m_window, this);

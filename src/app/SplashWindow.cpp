@@ -16,11 +16,14 @@
 #include "SceneParts.h"
 #include "SplashLayer.h"
 #include "SplashScene.h"
+#include "WindowShadow.h"
 
 namespace {
 
 constexpr int kClientWidth = 603;
 constexpr int kClientHeight = 301;
+// Behind the layer where the window cannot be see-through.
+const QColor kBackdrop(8, 18, 28);
 const QColor kHoverColour(0x1E, 0xE6, 0xA2);
 
 /// The layer drawn flat with the same turn about its horizontal axis, in perspective.
@@ -34,8 +37,9 @@ class FlatView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // Nothing under the layer: the window's own background shows there (see-through where
+    // the system composes translucent windows).
     QPainter p(this);
-    p.fillRect(rect(), QColor(8, 18, 28));
     const QPointF origin = m_splash->toLayer(QPointF(0, 0));
     QTransform t;
     t.translate(-origin.x() + SplashLayer::kWidth / 2.0, -origin.y() + SplashLayer::kHeight / 2.0);
@@ -77,11 +81,18 @@ bool SplashWindow::sceneAvailable() { return sceneparts::openGlAvailable(); }
 
 QString SplashWindow::forumUrl() { return QStringLiteral("https://forum.orvex.example/"); }
 
-SplashWindow::SplashWindow(QWidget* parent, SplashView view)
+SplashWindow::SplashWindow(QWidget* parent, SplashView view, std::optional<bool> translucent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("Form_load");
   setWindowTitle(QStringLiteral("ORVEX地面站v4"));
   setFixedSize(kClientWidth, kClientHeight);
+  // The same test as the drop shadow's: a compositor shows translucent windows as such.
+  m_translucent = translucent.value_or(WindowShadow::supported());
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kBackdrop);
+  setPalette(pal);
+  setAutoFillBackground(!m_translucent);
+  setAttribute(Qt::WA_TranslucentBackground, m_translucent);
   m_layer = new SplashLayer(this);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QPoint>
+#include <optional>
 
 class QAbstractAnimation;
 class QVariantAnimation;
@@ -20,10 +21,14 @@ class SplashWindow : public QDialog {
   /// True where the 3-D scene of the splash can be made.
   static bool sceneAvailable();
 
-  explicit SplashWindow(QWidget* parent = nullptr, SplashView view = SplashView::Scene);
+  /// The margins beside the layer are see-through where the window system composes
+  /// translucent windows (`translucent` unset: as it finds the system; tests say).
+  explicit SplashWindow(QWidget* parent = nullptr, SplashView view = SplashView::Scene,
+                        std::optional<bool> translucent = std::nullopt);
   ~SplashWindow() override;
 
   SplashLayer* layer() const { return m_layer; }
+  bool translucent() const { return m_translucent; }
   /// The whole chain has run: "进入地面站" is there to be clicked.
   bool enterReady() const { return m_enterReady; }
   /// Layer coordinates of a point of this window (the layer sits centred at the top).
@@ -55,6 +60,7 @@ class SplashWindow : public QDialog {
 
   SplashLayer* m_layer = nullptr;
   SplashScene* m_scene = nullptr;
+  bool m_translucent = false;
   QVariantAnimation* m_float[4] = {};
   QVariantAnimation* m_colour[7] = {};
   QAbstractAnimation* m_makerChain = nullptr;

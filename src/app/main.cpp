@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 
 #include "CommandLine.h"
 #include "MainWindow.h"
@@ -11,18 +12,36 @@
 #include "ScreenshotTour.h"
 
 namespace {
+/// The value of Qt's own option `name` ("-platform", given as "-name value" or "--name value"),
+/// or null when it is not on the command line. Qt reads these options itself when the
+/// application object is made; the display check before that must see them too.
+const char* qtOption(int argc, char** argv, const char* name) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] == '-' && a[1] == '-') ++a;  // Qt takes both forms
+    if (std::strcmp(a, name) == 0) return argv[i + 1];
+  }
+  return nullptr;
+}
+
 /// True where Qt would try an X11 or Wayland display that is not there: a Unix desktop build
-/// started without DISPLAY and WAYLAND_DISPLAY, on the default or an X11/Wayland platform. Qt
-/// would abort there with a long message; one line says more. Elsewhere (Windows, macOS, the
-/// offscreen, vnc, eglfs or linuxfb platforms) Qt chooses and we stay out of its way.
-bool missingDesktopDisplay() {
+/// started without DISPLAY and WAYLAND_DISPLAY (and without "-display"), on the default or an
+/// X11/Wayland platform. Qt would abort there with a long message; one line says more.
+/// Elsewhere (Windows, macOS, the offscreen, vnc, eglfs or linuxfb platforms, chosen by
+/// QT_QPA_PLATFORM or by "-platform") Qt chooses and we stay out of its way.
+bool missingDesktopDisplay(int argc, char** argv) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  const bool desktopPlatform =
-      platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
-  return desktopPlatform && qEnvironmentVariableIsEmpty("DISPLAY") &&
-         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  const char* option = qtOption(argc, argv, "-platform");
+  const QByteArray platforms = option ? QByteArray(option) : qgetenv("QT_QPA_PLATFORM");
+  // A list ("wayland;xcb") falls back in turn: any platform other than a desktop one runs.
+  for (const QByteArray& p : platforms.split(';')) {
+    if (!p.isEmpty() && !p.startsWith("xcb") && !p.startsWith("wayland")) return false;
+  }
+  if (qtOption(argc, argv, "-display")) return false;
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #else
+  Q_UNUSED(argc);
+  Q_UNUSED(argv);
   return false;
 #endif
 }
@@ -42,7 +61,7 @@ int main(int argc, char** argv) {
     case InfoRequest::None:
       break;
   }
-  if (missingDesktopDisplay()) {
+  if (missingDesktopDisplay(argc, argv)) {
     std::fprintf(stderr,
                  "orvgs: no display available (set DISPLAY, or start it with "
                  "scripts/run.sh --xvfb)\n");

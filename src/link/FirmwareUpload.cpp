@@ -133,11 +133,12 @@ void TBinUpdataThread::run() {
     if (!transferPacket(i, total)) return;
   }
   if (!sendAsOneJob({bootCommand(orv::kBootEnd)})) return fail();
-  AddLog(QStringLiteral("【固件升级成功！！！】"));
   const double seconds = double(upgradeClock().elapsed() - m_clockBase) / 1000.0;
   AddLog(QStringLiteral("用时%1秒，有效速率%2 KB/s")
              .arg(seconds, 0, 'f', 1)
              .arg(seconds > 0 ? double(len) / 1024.0 / seconds : 0.0, 0, 'f', 1));
+  // The result comes last: the banner holds the latest line, and the result is what counts.
+  AddLog(QStringLiteral("【固件升级成功！！！】"));
   report(0);
   messageBox(QStringLiteral("固件升级成功！！！"), false);
   setCurrentWorkerCancel(nullptr);

@@ -1,12 +1,16 @@
 #include "CameraPipes.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <memory>
 
+#include "CameraPipePath.h"
+
 QString cameraPipeName(const char* base) {
-  return QString::fromLatin1(base) + qEnvironmentVariable("ORVGS_CAM_PIPE_SUFFIX");
+  const QString name = QString::fromLatin1(base) + qEnvironmentVariable("ORVGS_CAM_PIPE_SUFFIX");
+  return QFile::decodeName(orv::cam::userPipePath(QFile::encodeName(name).toStdString()).c_str());
 }
 
 CameraSender::CameraSender(QString pipeName, QObject* parent)

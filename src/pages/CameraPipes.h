@@ -10,8 +10,9 @@ class QLocalServer;
 class QLocalSocket;
 class QTimer;
 
-/// Local pipe name: the given default plus ORVGS_CAM_PIPE_SUFFIX, so that tests and parallel
-/// copies on one machine can keep apart.
+/// Local pipe of this user: the given default plus ORVGS_CAM_PIPE_SUFFIX (so that tests and
+/// copies on data folders of their own keep apart), in the user's runtime folder (see
+/// orv::cam::userPipePath; the companion finds the same path).
 QString cameraPipeName(const char* base);
 
 /// Sends one message to the companion per connection, without ever blocking the caller.

@@ -165,6 +165,11 @@ bool FirmwarePage::loadImage(const QString& path) {
 }
 
 void FirmwarePage::btn_linkClick() {
+  // Twenty stray bytes every 10 ms between the packets would spoil them on the boot loader.
+  if (m_uploader->isRunning()) {
+    AddLog(QStringLiteral("固件升级进行中，不能连接飞控"));
+    return;
+  }
   m_host.state().boot.BOOT_LINK_STATE = 1;
   tmr1.start();
   AddLog(QStringLiteral("开始连接飞控..."));
@@ -172,7 +177,7 @@ void FirmwarePage::btn_linkClick() {
 
 void FirmwarePage::tmr1Timer() {
   orv::BootLinkState& boot = m_host.state().boot;
-  if (boot.BOOT_LINK_STATE == 1 && boot.BOOT_LINK_COUNT < kMaxBursts) {
+  if (boot.BOOT_LINK_STATE == 1 && boot.BOOT_LINK_COUNT < kMaxBursts && !m_uploader->isRunning()) {
     SendHexText("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", true);
     ++boot.BOOT_LINK_COUNT;
   } else {
@@ -193,6 +198,15 @@ void FirmwarePage::btn_binupdataClick() {
   if (BIN_LEN == 0) return refuse(QStringLiteral("固件文件为空，无法写入！"));
   if (size_t(BIN_LEN) > orv::kMaxFirmwarePackets * orv::BIN_PACK_SIZE)
     return refuse(QStringLiteral("固件过大，无法写入！"));
-  if (m_uploader->start(BIN_DATA) == FirmwareUploader::Start::AckBusy)
-    refuse(QStringLiteral("PID参数正在写入，请等待写入结束后再升级固件！"));
+  switch (m_uploader->start(BIN_DATA)) {
+    case FirmwareUploader::Start::Started:
+      // An unanswered link attempt ends here: its bursts must not land between the packets.
+      tmr1Timer();
+      break;
+    case FirmwareUploader::Start::AckBusy:
+      refuse(QStringLiteral("PID参数正在写入，请等待写入结束后再升级固件！"));
+      break;
+    case FirmwareUploader::Start::LinkClosed:
+      break;
+  }
 }

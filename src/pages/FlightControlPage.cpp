@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
+#include <algorithm>
 
 #include "FilePath.h"
 #include "IniFile.h"
+#include "JoystickAxes.h"
 #include "JoystickInput.h"
 #include "LinkServices.h"
 #include "RadioGroup.h"
@@ -64,6 +66,39 @@ QComboBox* editableBox(QWidget* parent, const QString& name, const QStringList& 
   return box;
 }
 
+/// N of the exact forms "Button1" … "Button20", or 0.
+int buttonNumber(const QString& text) {
+  if (!text.startsWith(QLatin1String("Button"))) return 0;
+  bool ok = false;
+  const int n = text.mid(6).toInt(&ok);
+  if (!ok || n < 1 || n > JoystickInput::kButtons || text.mid(6) != QString::number(n)) return 0;
+  return n;
+}
+
+/// What the page calls an axis of a Linux event device.
+QString axisKindName(int code) {
+  switch (code) {
+    case orv::kAbsX:
+      return QStringLiteral("X轴");
+    case orv::kAbsY:
+      return QStringLiteral("Y轴");
+    case orv::kAbsZ:
+      return QStringLiteral("Z轴");
+    case orv::kAbsRx:
+      return QStringLiteral("X旋转");
+    case orv::kAbsRy:
+      return QStringLiteral("Y旋转");
+    case orv::kAbsRz:
+      return QStringLiteral("Z旋转");
+    case orv::kAbsThrottle:
+      return QStringLiteral("油门");
+    case orv::kAbsRudder:
+      return QStringLiteral("方向舵");
+    default:
+      return QString::fromStdString(orv::absName(code));
+  }
+}
+
 /// The item whose text equals the box's text, or −1: a typed text is saved as what it names.
 int typedIndex(const QComboBox* box) {
   return box->findText(box->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
@@ -84,14 +119,27 @@ FlightControlPage::FlightControlPage(PageHost& host, QWidget* parent)
 
   auto* note = new QLabel(QStringLiteral("注意：请先插入摇杆然后再打开地面站。"), this);
   note->setObjectName("lbl_note");
+  lbl_joy_axes = new QLabel(this);
+  lbl_joy_axes->setObjectName("lbl_joy_axes");
+  lbl_joy_axes->setWordWrap(true);
   auto* page = new QVBoxLayout(this);
   page->addWidget(note);
+  page->addWidget(lbl_joy_axes);
   auto* row = new QHBoxLayout;
   row->addWidget(buildChannelGroup(), 1);
   row->addWidget(buildSettingsGroup(), 1);
   page->addLayout(row, 1);
 
   LoadControlSet();
+  for (int a = 0; a < kAux; ++a) {
+    connect(cbb_button[a], &QComboBox::currentTextChanged, this,
+            [this, a] { startButtonFresh(a); });
+    connect(rdg_control_type[a], &RadioGroup::clicked, this, [this, a](int mode) {
+      if (mode == 1) startButtonFresh(a);
+    });
+  }
+  connect(m_joystick, &JoystickInput::joystickChanged, this, &FlightControlPage::showJoystickAxes);
+  showJoystickAxes();
   tim_updata.setObjectName("tim_updata");
   tim_updata.setInterval(20);
   tim_updata.setTimerType(Qt::PreciseTimer);
@@ -224,14 +272,45 @@ int FlightControlPage::ReadAxis(const QComboBox* box) const {
 }
 
 bool FlightControlPage::ButtonPressed(const QComboBox* box) {
-  const QString text = box->currentText();
-  if (!text.startsWith(QLatin1String("Button"))) return false;
-  bool ok = false;
-  const int n = text.mid(6).toInt(&ok);
-  // Only the exact forms "Button1" … "Button20".
-  if (!ok || n < 1 || n > JoystickInput::kButtons || text.mid(6) != QString::number(n))
-    return false;
-  return m_joystick->takePress(n);
+  const int n = buttonNumber(box->currentText());
+  return n > 0 && m_joystick->takePress(n);
+}
+
+void FlightControlPage::startButtonFresh(int aux) {
+  const int n = buttonNumber(cbb_button[aux]->currentText());
+  if (n > 0) m_joystick->dropPress(n);
+}
+
+void FlightControlPage::showJoystickAxes() {
+  if (!m_joystick->joystickAttached()) {
+    lbl_joy_axes->setText(QStringLiteral("摇杆：未检测到摇杆"));
+    return;
+  }
+  const JoystickInput::AxisLayout& layout = m_joystick->axisLayout();
+  QString text =
+      QStringLiteral("摇杆：%1（%2个轴").arg(m_joystick->joystickName()).arg(layout.count);
+  text += layout.byIdentity ? QStringLiteral("）")
+                            : QStringLiteral("，系统未给出轴的种类，按顺序对应）");
+  QStringList letters;
+  for (int a = 0; a < JoystickInput::AxisCount; ++a) {
+    const int n = layout.letters[a];
+    QString what = QStringLiteral("无");
+    if (n >= 0)
+      what =
+          layout.byIdentity ? axisKindName(layout.codes[n]) : QStringLiteral("第%1轴").arg(n + 1);
+    letters << kAxisItems[a] + QStringLiteral("＝") + what;
+  }
+  text += QStringLiteral("\n") + letters.join(QStringLiteral("　"));
+  if (layout.byIdentity) {
+    QStringList unused;
+    for (int n = 0; n < layout.count; ++n) {
+      if (std::find(layout.letters.begin(), layout.letters.end(), n) == layout.letters.end())
+        unused << axisKindName(layout.codes[n]);
+    }
+    if (!unused.isEmpty())
+      text += QStringLiteral("　（未用：%1）").arg(unused.join(QStringLiteral("、")));
+  }
+  lbl_joy_axes->setText(text);
 }
 
 void FlightControlPage::updateChannel(int k) {

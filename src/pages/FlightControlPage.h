@@ -48,12 +48,17 @@ class FlightControlPage : public QWidget {
   std::array<QCheckBox*, orv::kRcChannels> chk_joy_f{};
   std::array<RadioGroup*, kAux> rdg_control_type{};
   std::array<QComboBox*, kAux> cbb_button{};
+  /// Which axes the joystick has and which letter reads each.
+  QLabel* lbl_joy_axes = nullptr;
   QTimer tim_updata;
 
  private:
   QWidget* buildChannelGroup();
   QWidget* buildSettingsGroup();
   void updateChannel(int k);
+  void showJoystickAxes();
+  /// A channel newly set to a button starts with no waiting press of it.
+  void startButtonFresh(int aux);
   QString iniPath() const;
 
   PageHost& m_host;

@@ -5,11 +5,15 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <algorithm>
 
+#include "EventDeviceAxes.h"
+#include "JoystickAxes.h"
 #include "RcControl.h"
 
 JoystickInput::JoystickInput(QObject* parent) : QObject(parent) {
@@ -40,20 +44,45 @@ void JoystickInput::openFirstJoystick() {
   if (!m_sdlReady || m_joystick || SDL_NumJoysticks() < 1) return;
   m_joystick = SDL_JoystickOpen(0);
   m_padHeld = {};
+  layoutAxes();
+  if (m_joystick) emit joystickChanged();
 }
 
 void JoystickInput::closeJoystick() {
+  const bool had = m_joystick != nullptr;
   if (m_joystick) SDL_JoystickClose(m_joystick);
   m_joystick = nullptr;
   m_axes = {};
   m_padHeld = {};
+  m_layout = AxisLayout();
+  if (had) emit joystickChanged();
+}
+
+void JoystickInput::layoutAxes() {
+  m_layout = AxisLayout();
+  if (!m_joystick) return;
+  m_layout.count = std::max(0, SDL_JoystickNumAxes(m_joystick));
+  // SDL numbers only the axes a device has, in order: "Z" would read whatever comes third.
+  // Where the device node tells the kinds of its axes, each letter reads its own kind.
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+  const char* path = SDL_JoystickPath(m_joystick);
+  if (const auto axes = readEventDeviceAxes(path ? path : "")) {
+    std::vector<int> order = orv::joystickAxisOrder(*axes);
+    // Only when SDL counts the same axes: otherwise its numbering is not the one assumed.
+    if (int(order.size()) == m_layout.count) {
+      m_layout.byIdentity = true;
+      m_layout.codes = std::move(order);
+      const auto letters = orv::lettersByIdentity(m_layout.codes);
+      std::copy(letters.begin(), letters.end(), m_layout.letters.begin());
+      return;
+    }
+  }
+#endif
+  const auto letters = orv::lettersByPosition(m_layout.count);
+  std::copy(letters.begin(), letters.end(), m_layout.letters.begin());
 }
 
 void JoystickInput::refresh() {
-  // Presses that a tick has already had the chance to take go once their button is up.
-  for (int i = 0; i < kButtons; ++i) {
-    if (m_pending[i] && m_seen[i] && !m_padHeld[i] && !m_keyHeld[i]) m_pending[i] = false;
-  }
   const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
   if (m_sdlReady) {
     SDL_JoystickUpdate();  // also notices joysticks plugged in or pulled out
@@ -61,34 +90,41 @@ void JoystickInput::refresh() {
     if (!m_joystick) openFirstJoystick();
   }
   if (m_joystick && active) {
-    const int axes = SDL_JoystickNumAxes(m_joystick);
-    for (int a = 0; a < AxisCount; ++a)
-      m_axes[a] = a < axes ? orv::scaleJoystickAxis(SDL_JoystickGetAxis(m_joystick, a)) : 0;
-    const int buttons = SDL_JoystickNumButtons(m_joystick);
-    for (int i = 0; i < kButtons; ++i) {
-      const bool held = i < buttons && SDL_JoystickGetButton(m_joystick, i);
-      if (held && !m_padHeld[i]) {
-        m_pending[i] = true;
-        m_seen[i] = false;
-      }
-      m_padHeld[i] = held;
+    for (int a = 0; a < AxisCount; ++a) {
+      const int n = m_layout.letters[a];
+      m_axes[a] = n >= 0 ? orv::scaleJoystickAxis(SDL_JoystickGetAxis(m_joystick, n)) : 0;
     }
+    const int buttons = SDL_JoystickNumButtons(m_joystick);
+    for (int i = 0; i < kButtons; ++i)
+      m_padHeld[i] = i < buttons && SDL_JoystickGetButton(m_joystick, i);
+  }
+  // A press is a button held down: once a tick has had the chance to take it and the button
+  // is up, the press is over, whether a channel reads that button or not. Otherwise a press
+  // of a button nobody reads would wait to step whichever channel is set to it later.
+  for (int i = 0; i < kButtons; ++i) {
+    if (m_pending[i] && m_offered[i] && !m_padHeld[i] && !m_keyHeld[i]) m_pending[i] = false;
   }
   for (int i = 0; i < kButtons; ++i) {
-    if (m_keyPressed[i]) {
+    const bool padDown = m_padHeld[i] && !m_padWasHeld[i];
+    if (padDown || m_keyPressed[i]) {
       m_pending[i] = true;
-      m_seen[i] = false;
+      m_offered[i] = false;
     }
     m_keyPressed[i] = false;
+    m_padWasHeld[i] = m_padHeld[i];
   }
+  // The tick that follows this refresh sees every press now in the set.
+  for (int i = 0; i < kButtons; ++i) m_offered[i] = m_offered[i] || m_pending[i];
 }
 
 bool JoystickInput::takePress(int n) {
-  if (n < 1 || n > kButtons) return false;
-  m_seen[n - 1] = true;
-  if (!m_pending[n - 1]) return false;
+  if (n < 1 || n > kButtons || !m_pending[n - 1]) return false;
   m_pending[n - 1] = false;
   return true;
+}
+
+void JoystickInput::dropPress(int n) {
+  if (n >= 1 && n <= kButtons) m_pending[n - 1] = false;
 }
 
 int JoystickInput::buttonForKey(int key) {
@@ -107,34 +143,69 @@ int JoystickInput::buttonForKey(int key) {
   }
 }
 
-bool JoystickInput::textEntryHasFocus() {
+QComboBox* JoystickInput::editableComboOf(QObject* w) {
+  auto* box = qobject_cast<QComboBox*>(w);
+  if (!box && qobject_cast<QLineEdit*>(w)) box = qobject_cast<QComboBox*>(w->parent());
+  return box && box->isEditable() ? box : nullptr;
+}
+
+void JoystickInput::watchComboChoices(QComboBox* box) {
+  if (box->property("orvChoiceWatched").toBool()) return;
+  box->setProperty("orvChoiceWatched", true);
+  // A value chosen from the list (mouse, arrow keys, wheel) is no typing; typing is.
+  connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, box] { m_chosenBox = box; });
+  if (QLineEdit* edit = box->lineEdit()) {
+    connect(edit, &QLineEdit::textEdited, this, [this, box] {
+      if (m_chosenBox == box) m_chosenBox = nullptr;
+    });
+  }
+}
+
+bool JoystickInput::textEntryHasFocus() const {
   QWidget* w = QApplication::focusWidget();
   if (!w) return false;
+  if (QComboBox* box = editableComboOf(w)) return box != m_chosenBox;
   if (auto* e = qobject_cast<QLineEdit*>(w)) return !e->isReadOnly();
   if (auto* e = qobject_cast<QTextEdit*>(w)) return !e->isReadOnly();
   if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return !e->isReadOnly();
   if (auto* e = qobject_cast<QAbstractSpinBox*>(w)) return !e->isReadOnly();
-  if (auto* e = qobject_cast<QComboBox*>(w)) return e->isEditable();
   return false;
 }
 
 bool JoystickInput::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
+  if (t == QEvent::FocusIn && watched->isWidgetType()) {
+    QComboBox* box = editableComboOf(watched);
+    if (box) watchComboChoices(box);
+    // Coming back from the box's own list, or with its window, keeps the choice; any other
+    // way in starts afresh.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool back = reason == Qt::PopupFocusReason ||
+                      (reason == Qt::ActiveWindowFocusReason && box && box == m_chosenBox);
+    if (!back) m_chosenBox = nullptr;
+  } else if (t == QEvent::MouseButtonPress && m_chosenBox && watched == m_chosenBox->lineEdit()) {
+    m_chosenBox = nullptr;  // a click into the text: the user is about to type
+  }
   if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWidgetType()) {
     // Every key event passes the filter once per widget it is delivered to; take it where it
     // starts, at the widget it was sent to (the focus widget or the window).
     auto* key = static_cast<QKeyEvent*>(event);
     const int n = buttonForKey(key->key());
-    if (n > 0 && !key->isAutoRepeat()) {
-      if (t == QEvent::KeyRelease) {
-        m_keyHeld[n - 1] = false;
-      } else if (!textEntryHasFocus() &&
-                 QGuiApplication::applicationState() == Qt::ApplicationActive &&
-                 !m_keyHeld[n - 1]) {
-        // Typing into a send slot or an axis box must not step a channel on the aircraft.
-        m_keyHeld[n - 1] = true;
-        m_keyPressed[n - 1] = true;
+    if (n > 0) {
+      const bool typing = textEntryHasFocus();
+      if (!key->isAutoRepeat()) {
+        if (t == QEvent::KeyRelease) {
+          m_keyHeld[n - 1] = false;
+        } else if (!typing && QGuiApplication::applicationState() == Qt::ApplicationActive &&
+                   !m_keyHeld[n - 1]) {
+          // Typing into a send slot or an axis box must not step a channel on the aircraft.
+          m_keyHeld[n - 1] = true;
+          m_keyPressed[n - 1] = true;
+        }
       }
+      // A bound key after a choice from the list is a button, not text for the box: a space
+      // or a letter there would change the value just chosen.
+      if (!typing && m_chosenBox && editableComboOf(watched) == m_chosenBox) return true;
     }
   }
   return QObject::eventFilter(watched, event);

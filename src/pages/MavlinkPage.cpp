@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "LocalNumbers.h"
 #include "NumberFormat.h"
 
 namespace {
@@ -41,7 +42,8 @@ const char* const kNames[kItems] = {"flow_time_usec",
                                     "sensor_id",
                                     "quality"};
 
-QString general(float v) { return QString::fromStdString(orv::formatGeneral15(double(v))); }
+// With the user's decimal separator, as every other number the program shows.
+QString general(float v) { return orv::localNumber(orv::formatGeneral15(double(v))); }
 QString integer(unsigned long long v) { return QString::number(v); }
 QString integer(long long v) { return QString::number(v); }
 

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTimer>
 
 #include "FilePath.h"
@@ -18,17 +17,14 @@
 #include "LinkServices.h"
 #include "OnOffSlider.h"
 #include "RadioGroup.h"
+#include "TabRows.h"
 
 namespace {
 
-QTabBar* numberTabs(int count, const char* name, QWidget* parent) {
-  auto* tabs = new QTabBar(parent);
+/// Tabs "1" … count, ten to a row: all twenty data slots stay in sight on two rows.
+TabRows* numberTabs(int count, const char* name, QWidget* parent) {
+  auto* tabs = new TabRows(count, 10, parent);
   tabs->setObjectName(name);
-  tabs->setExpanding(false);
-  tabs->setUsesScrollButtons(true);
-  tabs->setDrawBase(false);
-  tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; min-width: 18px; }"));
-  for (int i = 1; i <= count; ++i) tabs->addTab(QString::number(i));
   return tabs;
 }
 
@@ -163,9 +159,9 @@ UserFramesPage::UserFramesPage(PageHost& host, QWidget* parent) : QWidget(parent
   connect(btn_set_save, &QPushButton::clicked, this, &UserFramesPage::btn_set_saveClick);
   connect(rdg_data_from, &RadioGroup::clicked, this, &UserFramesPage::rdg_data_fromClick);
   connect(rdg_data_addr, &RadioGroup::clicked, this, &UserFramesPage::rdg_data_addrClick);
-  connect(TabControl_framenum, &QTabBar::currentChanged, this,
+  connect(TabControl_framenum, &TabRows::currentChanged, this,
           &UserFramesPage::TabControl_framenumChange);
-  connect(TabControl_datanum, &QTabBar::currentChanged, this,
+  connect(TabControl_datanum, &TabRows::currentChanged, this,
           &UserFramesPage::TabControl_datanumChange);
   connect(btn_rx2_help, &QPushButton::clicked, this, &UserFramesPage::btn_rx2_helpClick);
 

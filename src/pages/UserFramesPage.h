@@ -14,7 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTabBar;
+class TabRows;
 class QTimer;
 class RadioGroup;
 
@@ -52,14 +52,14 @@ class UserFramesPage : public QWidget, private orv::UserValueListener {
 
   AppendOnlyView* edt_rx2 = nullptr;
   AppendOnlyView* edt_datashow = nullptr;
-  QTabBar* TabControl_framenum = nullptr;
+  TabRows* TabControl_framenum = nullptr;
   QCheckBox* ckb_framenable = nullptr;
   QCheckBox* ckb_frameshowenable = nullptr;
   QLabel* lbl_frame_head = nullptr;
   QLabel* lbl_frame_fun = nullptr;
   QComboBox* cbb_frame_datatype[orv::kUserFieldCount] = {};
   QPushButton* btn_set_save = nullptr;
-  QTabBar* TabControl_datanum = nullptr;
+  TabRows* TabControl_datanum = nullptr;
   RadioGroup* rdg_data_from = nullptr;
   RadioGroup* rdg_data_addr = nullptr;
   OnOffSlider* sSlider_funframeshow = nullptr;

@@ -281,7 +281,7 @@ TEST_F(CameraPageTest, FailedAcceptIsReportedAndTheReceiverListensAgain) {
   makePage();
   page->tim_sendcommand.stop();
   // A client whose socket exists before the descriptors run out.
-  const QString path = QDir::tempPath() + "/" + cameraPipeName(orv::cam::kResultPipe);
+  const QString path = cameraPipeName(orv::cam::kResultPipe);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
   sockaddr_un addr{};
@@ -315,7 +315,7 @@ TEST_F(CameraPageTest, FailedAcceptIsReportedAndTheReceiverListensAgain) {
 
 TEST_F(CameraPageTest, StaleSocketLeftByACrashIsRemoved) {
   // A bound socket file that nobody listens on, as a crashed copy leaves it.
-  const QString path = QDir::tempPath() + "/" + cameraPipeName(orv::cam::kResultPipe);
+  const QString path = cameraPipeName(orv::cam::kResultPipe);
   QFile::remove(path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -338,7 +338,7 @@ TEST_F(CameraPageTest, StaleSocketLeftByACrashIsRemoved) {
 TEST_F(CameraPageTest, BusyCompanionNeverBlocksAndSkipsTicks) {
   // A command pipe whose owner does not accept: the kernel queue is full, so connecting
   // stays pending.
-  const QString path = QDir::tempPath() + "/" + cameraPipeName(orv::cam::kCommandPipe);
+  const QString path = cameraPipeName(orv::cam::kCommandPipe);
   QFile::remove(path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -524,6 +524,40 @@ TEST_F(CameraMainWindowTest, SecondCopyReportsAndEndsWithoutTouchingTheCompanion
   QTest::qWait(200);
   EXPECT_TRUE(companion.messages.isEmpty());
   EXPECT_TRUE(firstCopy.isListening());
+}
+
+TEST_F(CameraMainWindowTest, OnlyTheSameUsersSecondCopyIsRefused) {
+  // Two users' runtime folders: the first user's copy holds the pipes in the first folder.
+  QTemporaryDir first, second;
+  ASSERT_TRUE(first.isValid() && second.isValid());
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(first.path()));
+  const QString firstPipe = cameraPipeName(orv::cam::kResultPipe);
+  EXPECT_EQ(QFileInfo(firstPipe).absolutePath(), first.path());
+  QLocalServer firstCopy;
+  ASSERT_TRUE(firstCopy.listen(firstPipe));
+
+  struct Case {
+    const char* who;
+    QString runtime;
+    bool refused;
+  } cases[] = {{"another user", second.path(), false}, {"the same user", first.path(), true}};
+  for (const Case& c : cases) {
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+    messages.clear();
+    window = std::make_unique<MainWindow>(fastOptions());
+    EXPECT_EQ(window->startFailed(), c.refused)
+        << c.who << ": " << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.size(), c.refused ? 1 : 0) << c.who;
+    window->close();
+    window.reset();
+  }
+  EXPECT_TRUE(firstCopy.isListening());
+  if (hadRuntime)
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+  else
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(CameraMainWindowTest, FirstCopyCloseSendsCloseMessage) {

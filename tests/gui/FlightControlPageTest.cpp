@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -11,8 +13,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <csignal>
+#include <functional>
 
 #include "FakeHost.h"
 #include "FlightControlPage.h"
@@ -25,12 +29,13 @@ namespace {
 
 enum { THR, YAW, ROL, PIT, AUX1, AUX2, AUX3, AUX4, AUX5, AUX6 };
 
-/// A virtual joystick with six axes and twenty buttons, attached for one test.
+/// A virtual joystick with six axes (or as many as asked) and twenty buttons, attached for one
+/// test.
 class VirtualStick {
  public:
-  VirtualStick() {
+  explicit VirtualStick(int axes = 6) {
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-    m_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 20, 0);
+    m_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, 20, 0);
     if (m_index >= 0) m_stick = SDL_JoystickOpen(m_index);
   }
   ~VirtualStick() {
@@ -193,6 +198,30 @@ TEST_F(ControlPageTest, VirtualJoystickAxesDriveTheSticksScaledAndReversed) {
   EXPECT_EQ(value(PIT), 1500);
 }
 
+TEST_F(ControlPageTest, PageShowsWhichAxesTheJoystickHasAndLettersBeyondThemReadNothing) {
+  EXPECT_EQ(page->lbl_joy_axes->text(), QStringLiteral("摇杆：未检测到摇杆"));
+  {
+    // SDL's virtual joystick names no axis kinds: the letters take the axes in order.
+    VirtualStick stick(4);
+    if (!stick.ok()) GTEST_SKIP() << "another joystick is attached";
+    tick();
+    const QString text = page->lbl_joy_axes->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("4个轴，系统未给出轴的种类，按顺序对应")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("X＝第1轴　Y＝第2轴　Z＝第3轴　R＝第4轴　U＝无　V＝无")))
+        << text.toStdString();
+    page->cbb_joy[ROL]->setCurrentIndex(4);  // U
+    page->cbb_joy[PIT]->setCurrentIndex(3);  // R, reversed
+    stick.axis(3, 32767);
+    tick();
+    EXPECT_EQ(value(PIT), 1000);
+    EXPECT_EQ(value(ROL), 1500) << "a four-axis joystick has no fifth axis for U";
+  }
+  tick();
+  EXPECT_EQ(page->lbl_joy_axes->text(), QStringLiteral("摇杆：未检测到摇杆"));
+}
+
 TEST_F(ControlPageTest, UnpluggedJoystickLeavesTheSticksCentred) {
   {
     VirtualStick stick;
@@ -278,6 +307,120 @@ TEST_F(ControlPageTest, BoundKeysPressButtonsOnceButNotWhileTyping) {
   EXPECT_EQ(page->cbb_joy[AUX6]->currentText(), "z x ");
   EXPECT_EQ(value(AUX1), aux1);
   EXPECT_EQ(value(AUX2), aux2);
+}
+
+TEST_F(ControlPageTest, PressNoChannelTookEndsWithItsRelease) {
+  // AUX3 steps on Button1; button 9 (F2 or the joystick's ninth) is pressed and released while
+  // no channel reads it, then chosen for AUX3: AUX3 must not step for that old press.
+  VirtualStick stick;
+  const bool pad = stick.ok();
+  struct Case {
+    const char* name;
+    std::function<void(bool down)> press;
+  };
+  std::vector<Case> cases = {
+      {"F2 key",
+       [this](bool down) {
+         down ? QTest::keyPress(page.get(), Qt::Key_F2) : QTest::keyRelease(page.get(), Qt::Key_F2);
+       }},
+  };
+  if (pad) cases.push_back({"joystick button 9", [&stick](bool down) { stick.button(9, down); }});
+  page->setFocus();
+  for (const Case& c : cases) {
+    setButtonMode(3, 1);
+    page->AdvTrackBar[AUX3]->setValue(1000);
+    c.press(true);
+    tick(3);
+    c.press(false);
+    tick(2);
+    page->cbb_button[2]->setCurrentIndex(8);  // Button9
+    tick(3);
+    EXPECT_EQ(value(AUX3), 1000) << c.name << ": a press from before the choice";
+    // Held while chosen: the channel starts with no waiting press; the next press steps it.
+    page->cbb_button[2]->setCurrentIndex(0);
+    c.press(true);
+    tick();
+    page->cbb_button[2]->setCurrentIndex(8);
+    tick(3);
+    EXPECT_EQ(value(AUX3), 1000) << c.name << ": held while chosen";
+    c.press(false);
+    tick();
+    c.press(true);
+    tick();
+    c.press(false);
+    tick();
+    EXPECT_EQ(value(AUX3), 1500) << c.name << ": a new press";
+  }
+  // A tap between two ticks still counts once.
+  setButtonMode(1, 1);
+  const int before = value(AUX1);
+  QTest::keyClick(page.get(), Qt::Key_Space);
+  tick(3);
+  EXPECT_EQ(value(AUX1), orv::buttonStep(before));
+}
+
+TEST_F(ControlPageTest, BoundKeysWorkAfterAChoiceFromAListButNotWhileTyping) {
+  setButtonMode(1, 1);
+  setButtonMode(3, 2);
+  QComboBox* box = page->cbb_button[2];
+  // Choose "Button9" for AUX3 from the box's list with the mouse.
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+  if (!box->view()->isVisible()) box->showPopup();
+  QAbstractItemView* view = box->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+  // The list takes no release within a double-click time of opening (that is the opening click).
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  const QPoint item = view->visualRect(view->model()->index(8, 0)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 2000));
+  ASSERT_EQ(box->currentText(), "Button9");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  ASSERT_EQ(QApplication::focusWidget(), box);
+
+  struct Case {
+    Qt::Key key;
+    int aux;
+  } keys[] = {{Qt::Key_F2, AUX3}, {Qt::Key_Space, AUX1}, {Qt::Key_Z, AUX1}};
+  for (const Case& c : keys) {
+    const int before = value(c.aux);
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    tick();
+    EXPECT_EQ(value(c.aux), orv::buttonStep(before)) << c.key;
+    EXPECT_EQ(box->currentText(), "Button9") << "a bound key is no text for the box";
+  }
+
+  // Really typing: into the box's text, into a spin box, into a box reached by Tab.
+  QSpinBox spin(page.get());
+  spin.show();
+  struct Typing {
+    const char* name;
+    std::function<void()> focus;
+  } typing[] = {
+      {"click into the text", [&] { QTest::mouseClick(box->lineEdit(), Qt::LeftButton); }},
+      {"spin box", [&] { spin.setFocus(Qt::MouseFocusReason); }},
+      {"box reached by Tab", [&] { page->cbb_joy[THR]->setFocus(Qt::TabFocusReason); }},
+  };
+  for (const Typing& t : typing) {
+    t.focus();
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << t.name;
+    const int aux1 = value(AUX1), aux3 = value(AUX3);
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Z, Qt::Key_F2}) {
+      QTest::keyClick(w, k);
+      tick();
+    }
+    EXPECT_EQ(value(AUX1), aux1) << t.name;
+    EXPECT_EQ(value(AUX3), aux3) << t.name;
+  }
+  EXPECT_TRUE(box->currentText().contains('z')) << box->currentText().toStdString();
+  // A choice after typing brings the keys back.
+  box->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(box, Qt::Key_Down);  // the next item from the list
+  EXPECT_TRUE(box->currentText().startsWith("Button"));
+  const int aux1 = value(AUX1);
+  QTest::keyClick(box, Qt::Key_Space);
+  tick();
+  EXPECT_EQ(value(AUX1), orv::buttonStep(aux1));
 }
 
 }  // namespace

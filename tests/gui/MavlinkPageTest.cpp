@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -98,6 +99,24 @@ TEST_F(MavlinkPageTest, GridShowsTheRecordsInTheirNumberForms) {
   for (const auto& c : cells) EXPECT_EQ(cell(c.row, c.col), c.text) << c.row << "," << c.col;
   // The record the timed waveform page samples is the decoded one.
   EXPECT_EQ(page.MAV_DATA_optical_flow.flow_comp_m_y, -2.5f);
+}
+
+TEST_F(MavlinkPageTest, GridUsesTheUsersDecimalSeparator) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  orv::T_mavlink_optical_flow f;
+  f.time_usec = 1234567;
+  f.flow_comp_m_x = 0.1f;
+  f.ground_distance = 1e20f;
+  f.flow_x = -1234;
+  page.MAV_DATA_ANL(bytes(orv::mavlinkEncode(f, {1, 1, 1})));
+  page.tmr1Timer();
+  QLocale::setDefault(before);
+  EXPECT_EQ(cell(1, 1), "0,100000001490116");
+  EXPECT_EQ(cell(3, 1), "1,00000002004088E20");
+  // Whole numbers stay without group separators.
+  EXPECT_EQ(cell(0, 1), "1234567");
+  EXPECT_EQ(cell(4, 1), "-1234");
 }
 
 TEST_F(MavlinkPageTest, BarLinkImageAndDecayPerTick) {

@@ -2,13 +2,15 @@
 // decoding it runs for the parser, the frame view texts under their switches, and help.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "IniFile.h"
 #include "OnOffSlider.h"
 #include "RadioGroup.h"
+#include "TabRows.h"
 #include "UserFramesPage.h"
 
 namespace {
@@ -79,6 +82,31 @@ TEST_F(UserFramesPageTest, StartsWithTheDefaultsOnFrameOneAndSlotOne) {
   EXPECT_TRUE(page.tmr_save->isSingleShot());
   EXPECT_FALSE(page.tmr_save->isActive());
   EXPECT_FALSE(QFile::exists(host.dataDir() + "RX2SET.INI"));
+}
+
+TEST_F(UserFramesPageTest, AllTwentyDataTabsStandInSightOnSeveralRows) {
+  page.resize(1140, 700);  // the page area of the main window
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  const QRect pageRect = page.rect();
+  QMap<QString, QAbstractButton*> tabs;
+  for (QAbstractButton* b : page.TabControl_datanum->findChildren<QAbstractButton*>())
+    tabs[b->text()] = b;
+  QSet<int> rows;
+  for (int n = 1; n <= 20; ++n) {
+    QAbstractButton* tab = tabs.value(QString::number(n));
+    ASSERT_NE(tab, nullptr) << "tab " << n;
+    EXPECT_TRUE(tab->isVisible()) << n;
+    const QRect r(tab->mapTo(&page, QPoint(0, 0)), tab->size());
+    EXPECT_TRUE(pageRect.contains(r)) << n;
+    EXPECT_GE(r.width(), tab->fontMetrics().horizontalAdvance(tab->text())) << n;
+    rows.insert(r.y());
+  }
+  EXPECT_GE(rows.size(), 2);
+  // The last one is a click away like the first.
+  QTest::mouseClick(tabs.value("20"), Qt::LeftButton);
+  EXPECT_EQ(page.TabControl_datanum->currentIndex(), 19);
+  EXPECT_TRUE(page.tmr_save->isActive());
 }
 
 TEST_F(UserFramesPageTest, WorkedExampleThroughTheControls) {

@@ -178,13 +178,16 @@ TEST(WindowShadow, NotOfferedOnTheOffscreenPlatform) {
 
 using WindowDressingTest = MainWindowFixture;
 
-TEST_F(WindowDressingTest, FastOrNoSceneStartsWithoutSplashOrShadow) {
+TEST_F(WindowDressingTest, FastStartsBareAndNoSceneStillGetsTheShadow) {
+  // The shadow needs a compositor, not a 3-D scene: without OpenGL there is no splash, but
+  // the shadow comes all the same.
   const struct {
     const char* name;
     bool fast;
     bool flatSplash;  // false: the program's own choice (no 3-D scene offscreen)
-  } cases[] = {{"-fast with a splash at hand", true, true},
-               {"no -fast, no 3-D scene", false, false}};
+    bool shadow;
+  } cases[] = {{"-fast with a splash at hand", true, true, false},
+               {"no -fast, no 3-D scene", false, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartOptions o;
@@ -197,10 +200,39 @@ TEST_F(WindowDressingTest, FastOrNoSceneStartsWithoutSplashOrShadow) {
     QTRY_COMPARE(logLines().size(), 4);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->splash(), nullptr);
-    EXPECT_EQ(window->shadow(), nullptr);
+    EXPECT_EQ(window->shadow() != nullptr, c.shadow);
+    if (c.shadow) {
+      EXPECT_TRUE(window->shadow()->active());
+    }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(messages.isEmpty());
     window.reset();
+  }
+}
+
+TEST(SplashWindow, MarginsBesideThePictureAreSeeThroughWhereTheSystemComposes) {
+  for (bool translucent : {true, false}) {
+    SCOPED_TRACE(translucent ? "compositor" : "no compositor");
+    SplashWindow splash(nullptr, SplashView::Flat, translucent);
+    // As after the swing and the slide: the layer flat, the maker's name in its place.
+    splash.layer()->setRotationX(0);
+    splash.layer()->setX(SplashLayer::Image_maker, 90);
+    QImage shot(splash.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    splash.render(&shot);
+    const QPointF origin = splash.toLayer(QPointF(0, 0));
+    const int left = int(-origin.x()) / 2;  // in the middle of the left margin
+    const QColor margin = shot.pixelColor(left, splash.height() / 2);
+    const QColor right = shot.pixelColor(splash.width() - 1 - left, splash.height() / 2);
+    const QColor picture = shot.pixelColor(splash.width() / 2, splash.height() / 2);
+    EXPECT_EQ(picture.alpha(), 255);
+    if (translucent) {
+      EXPECT_EQ(margin.alpha(), 0);
+      EXPECT_EQ(right.alpha(), 0);
+    } else {
+      EXPECT_EQ(margin, QColor(8, 18, 28));
+      EXPECT_EQ(right, QColor(8, 18, 28));
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "FirmwarePage.h"
 #include "FirmwareUpload.h"
 #include "MainWindowFixture.h"
+#include "Marquee.h"
 #include "PtyPair.h"
 #include "SimProcess.h"
 
@@ -86,6 +87,8 @@ TEST_P(FirmwareSimulator, UpgradeWritesTheImageOrSaysItFailed) {
   }
   if (c.succeeds) {
     EXPECT_TRUE(logHas(ok)) << logLines().join('\n').toStdString();
+    // The banner holds the last line: the result, not the figures of the run.
+    EXPECT_EQ(w->RzMarqueeStatus1->caption(), ok);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }, 5000));
     QFile written(out);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

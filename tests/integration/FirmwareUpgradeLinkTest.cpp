@@ -84,7 +84,9 @@ class FirmwareLinkTest : public AckLinkFixture {
 
   /// Splits what the program sent into boot commands, packets with their CRC and RC frames.
   void pumpBoot() {
-    m_raw += pty.read(0, 100);
+    const QByteArray in = pty.read(0, 100);
+    rawAll += in;
+    m_raw += in;
     for (;;) {
       const int start = m_raw.indexOf("\xAA\xAF");
       if (start < 0 || m_raw.size() < start + 4) break;
@@ -112,6 +114,7 @@ class FirmwareLinkTest : public AckLinkFixture {
         if (avail < size) break;
         r.kind = p[2] == 0x03 ? Received::Rc : Received::Other;
       }
+      if (upgradeStarted()) strayBytes += start;  // bytes between frames
       m_raw.remove(0, start + size);
       received << r;
       if (r.kind == Received::Packet) written[r.index] = r.data;
@@ -145,6 +148,11 @@ class FirmwareLinkTest : public AckLinkFixture {
     for (const QByteArray& d : written) all += d;
     return all;
   }
+  bool upgradeStarted() const {
+    for (const Received& r : received)
+      if (r.kind == Received::Command && r.command == orv::kBootSync) return true;
+    return false;
+  }
   bool sawEndCommand() const {
     for (const Received& r : received)
       if (r.kind == Received::Command && r.command == orv::kBootEnd) return true;
@@ -157,6 +165,8 @@ class FirmwareLinkTest : public AckLinkFixture {
   }
 
   std::unique_ptr<FirmwarePage> page;
+  QByteArray rawAll;   // every byte the program sent
+  int strayBytes = 0;  // bytes outside frames since the upgrade's sync command
   QTemporaryDir dir;
   QList<Received> received;
   QMap<int, QByteArray> written;  // the boot loader's flash: the last copy of each packet
@@ -233,12 +243,36 @@ TEST_F(FirmwareLinkTest, ImageOf2500BytesGoesOutAsThreePacketsWithProgressAndRcF
                                      16)
                          .toUpper()
                          .rightJustified(4, '0')));
-  EXPECT_EQ(log.mid(2, 6), (QStringList{QStringLiteral("固件升级开始，发送擦除命令。。。"),
+  EXPECT_EQ(log.mid(2, 5), (QStringList{QStringLiteral("固件升级开始，发送擦除命令。。。"),
                                         QStringLiteral("芯片擦除成功，开始传输固件。。。"),
-                                        sentText(0), sentText(1), sentText(2), kOk}));
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
-    return l.startsWith(QStringLiteral("用时")) && l.contains("KB/s");
-  }));
+                                        sentText(0), sentText(1), sentText(2)}));
+  // The figures come before the result: the banner holds the last line, the result.
+  ASSERT_EQ(log.size(), 9) << log.join('\n').toStdString();
+  EXPECT_TRUE(log[7].startsWith(QStringLiteral("用时")) && log[7].contains("KB/s"))
+      << log[7].toStdString();
+  EXPECT_EQ(log[8], kOk);
+}
+
+TEST_F(FirmwareLinkTest, LinkBurstsStopWhileAnUpgradeRuns) {
+  load(pattern(3000, 3));
+  page->btn_link->click();  // nobody answers: the bursts go on
+  ASSERT_TRUE(runUntil([this] { return rawAll.contains(QByteArray(20, '\xAA')); }));
+  page->btn_binupdata->click();
+  EXPECT_FALSE(page->tmr1.isActive());
+  EXPECT_EQ(host.state().boot.BOOT_LINK_STATE, 0);
+  // A click on "连接飞控" in the middle of the run is refused.
+  ASSERT_TRUE(runUntil([this] { return packets().size() >= 1; }));
+  page->btn_link->click();
+  EXPECT_FALSE(page->tmr1.isActive());
+  EXPECT_TRUE(linkHost.log.contains(QStringLiteral("固件升级进行中，不能连接飞控")));
+  ASSERT_TRUE(runEnds());
+  ASSERT_TRUE(upgradeLog().contains(kOk)) << upgradeLog().join('\n').toStdString();
+  EXPECT_EQ(strayBytes, 0) << "handshake bursts between the upgrade's frames";
+  EXPECT_EQ(writtenImage(), pattern(3000, 3));
+  // Once the run is over, linking works again.
+  page->btn_link->click();
+  EXPECT_TRUE(page->tmr1.isActive());
+  page->tmr1.stop();
 }
 
 TEST_F(FirmwareLinkTest, EraseReplyDecidesWhetherPacketsFollow) {

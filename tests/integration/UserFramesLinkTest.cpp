@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -23,6 +22,7 @@
 #include "PtyPair.h"
 #include "RadioGroup.h"
 #include "SimProcess.h"
+#include "TabRows.h"
 #include "UserFramesPage.h"
 #include "WaveChart.h"
 #include "XYWavePage.h"

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CameraPipePath.h"
+
 namespace orvcam {
 namespace {
 
@@ -35,13 +37,7 @@ bool someoneListens(const std::string& path) {
 
 }  // namespace
 
-std::string localPipePath(const std::string& name) {
-  if (!name.empty() && name[0] == '/') return name;
-  std::string dir = "/tmp";
-  if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir + "/" + name;
-}
+std::string localPipePath(const std::string& name) { return orv::cam::userPipePath(name); }
 
 CompanionPipes::CompanionPipes(std::string commandName, std::string resultName)
     : m_commandPath(localPipePath(commandName)), m_resultPath(localPipePath(resultName)) {}

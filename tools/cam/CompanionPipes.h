@@ -7,8 +7,8 @@
 
 namespace orvcam {
 
-/// File-system path of a local pipe name, where Qt's local sockets put it on this system
-/// ($TMPDIR or /tmp); an absolute name is used as it is.
+/// File-system path of a local pipe name for this user, where the page puts it too (the
+/// user's runtime folder; see orv::cam::userPipePath); an absolute name is used as it is.
 std::string localPipePath(const std::string& name);
 
 /// The companion's ends of the two pipes: it owns the command pipe and is a client of the
