@@ -87,7 +87,8 @@ class CheckingHooks : public orv::ParserHooks {
 struct CheckingSink : orv::PointSink {
   std::string log;
   void appendPoint(int curve, double x, double y) override {
-    REQUIRE(curve >= 0 && curve < orv::kCurveCount && x > 0);
+    // x may be 0: the first sample after a start or a clear is drawn too.
+    REQUIRE(curve >= 0 && curve < orv::kCurveCount && x >= 0);
     log += std::to_string(curve) + "@" + std::to_string(static_cast<long long>(x));
     uint32_t bits;
     const float fy = static_cast<float>(y);

@@ -29,11 +29,16 @@ QByteArray armedStatus() { return frame(0x01, QByteArray(12, '\0') + char(0xA1))
 class AtTheBench : public MainWindowFixture {
  protected:
   void openOn(const QString& device) {
-    MainWindow* w = window ? window.get() : start();
-    w->cbb_comname->setEditText(device);
-    w->cbb_baud->setEditText("115200");
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
-    ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
+    ASSERT_TRUE(openLinkOn(device)->Link_OK()) << messages.join('\n').toStdString();
+  }
+  /// Runs status steps until the error light shows the given image.
+  bool lightBecomes(int image) {
+    return waitUntil(
+        [&] {
+          window->tim_listItems1Timer();
+          return window->RzGlyphStatus_dataerror->imageIndex() == image;
+        },
+        3000);
   }
   bool showsStale() const {
     return !window->lbl_nodata->isHidden() && !window->RzGlyphStatus_armed->isEnabled();
@@ -111,12 +116,7 @@ TEST_F(AtTheBench, BytesThatAreNoFrameTurnTheLightRedAndAreCounted) {
   MainWindow* w = start();
   openOn(pty.slavePath());
   ASSERT_TRUE(pty.write(armedStatus()));
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        w->tim_listItems1Timer();
-        return w->RzGlyphStatus_dataerror->imageIndex() == 7;
-      },
-      3000));
+  ASSERT_TRUE(lightBecomes(7));
   QByteArray bad = armedStatus();
   bad[bad.size() - 1] = char(bad.back() + 1);  // a sum error
   ASSERT_TRUE(pty.write(QByteArray("\x12\x34\x56", 3) + bad + armedStatus()));
@@ -129,12 +129,7 @@ TEST_F(AtTheBench, BytesThatAreNoFrameTurnTheLightRedAndAreCounted) {
   // A second later, with good frames only, it is green again.
   QTest::qWait(1100);
   ASSERT_TRUE(pty.write(armedStatus()));
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        w->tim_listItems1Timer();
-        return w->RzGlyphStatus_dataerror->imageIndex() == 7;
-      },
-      3000));
+  ASSERT_TRUE(lightBecomes(7));
 }
 
 // Starting a replay while the link is open asks first; the log says the port was closed; ending

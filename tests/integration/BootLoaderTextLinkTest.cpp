@@ -29,10 +29,7 @@ class BootLoaderText : public MainWindowFixture {};
 TEST_F(BootLoaderText, TextsPaddedWithNulBytesShowWithoutThem) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  MainWindow* w = start();
-  w->cbb_comname->setEditText(pty.slavePath());
-  w->cbb_baud->setEditText("115200");
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  MainWindow* w = openLinkOn(pty.slavePath());
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
   FirmwarePage* page = w->firmwarePage();
   QTest::mouseClick(page->btn_link, Qt::LeftButton);

@@ -24,10 +24,7 @@ class DataWaveLink : public MainWindowFixture {
 
 TEST_F(DataWaveLink, PausedChartStandsStillWhileTheLinkKeepsRecording) {
   ASSERT_TRUE(sim.start({"--rate-scale", "1"})) << sim.stderrText().toStdString();
-  MainWindow* w = start();
-  w->cbb_comname->setEditText(sim.device());
-  w->cbb_baud->setEditText("115200");
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  MainWindow* w = openLinkOn(sim.device());
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
   DataWavePage* wave = w->dataWavePage();
   const orv::SampleStore& store = wave->chart1->store();

@@ -43,10 +43,7 @@ TEST_F(ReceivePathFaults, CsvRecordingToAFullDiskWhileFramesStream) {
   });
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  MainWindow* w = start();
-  w->cbb_comname->setEditText(pty.slavePath());
-  w->cbb_baud->setEditText("921600");
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  MainWindow* w = openLinkOn(pty.slavePath(), "921600");
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
 
   CsvRecordingPage* csv = w->csvRecordingPage();

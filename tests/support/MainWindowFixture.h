@@ -1,9 +1,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QSerialPort>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "LogPanel.h"
@@ -39,6 +42,15 @@ class MainWindowFixture : public ::testing::Test {
     window->setFileOpener([this](const QString& f, const QString& p) { opened << f + "|" + p; });
     window->show();
     return window.get();
+  }
+  /// Starts the window if it is not yet, and opens the link on device at the given rate, as
+  /// the user does: port box, baud box, "打开连接". Check Link_OK() after it.
+  MainWindow* openLinkOn(const QString& device, const QString& baud = QStringLiteral("115200")) {
+    MainWindow* w = window ? window.get() : start();
+    w->cbb_comname->setEditText(device);
+    w->cbb_baud->setEditText(baud);
+    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    return w;
   }
   static StartOptions fastOptions() {
     StartOptions o;
