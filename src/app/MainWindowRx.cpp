@@ -4,8 +4,8 @@
 #include <QScrollBar>
 #include <QSerialPort>
 
-#include "AnsiCodec.h"
 #include "AppendOnlyView.h"
+#include "BootHandshake.h"
 #include "DataWavePage.h"
 #include "FcSettingsPage.h"
 #include "FirmwarePage.h"
@@ -188,21 +188,18 @@ void MainWindow::pidFrame(int n, const int16_t (&values)[9]) {
 }
 
 void MainWindow::bootAnswered() {
-  SendHexText("BBBBBBBBBBBBBBBBBBBB", true);
+  BootHandshake::answer();
   m_firmwarePage->bootLinked();
-  AddLog(QStringLiteral("连接飞控成功!!!"));
 }
 
 void MainWindow::bootBoardInfo(const uint8_t* chars, size_t n) {
-  const QString text = QStringLiteral("硬件信息：") +
-                       orv::fromAnsi(reinterpret_cast<const char*>(chars), qsizetype(n));
+  const QString text = BootHandshake::boardInfoText(chars, n);
   m_firmwarePage->showBoardInfo(text);
   AddLog(text);
 }
 
 void MainWindow::bootBootInfo(const uint8_t* chars, size_t n) {
-  const QString text = QStringLiteral("BOOT信息：") +
-                       orv::fromAnsi(reinterpret_cast<const char*>(chars), qsizetype(n));
+  const QString text = BootHandshake::bootInfoText(chars, n);
   m_firmwarePage->showBootInfo(text);
   AddLog(text);
 }
