@@ -195,6 +195,7 @@ void MainWindow::bootAnswered() {
 void MainWindow::bootBoardInfo(const uint8_t* chars, size_t n) {
   const QString text = BootHandshake::boardInfoText(chars, n);
   m_firmwarePage->showBoardInfo(text);
+  m_fcSettingsPage->setBoardText(BootHandshake::bareText(chars, n));
   AddLog(text);
 }
 
