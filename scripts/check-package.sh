@@ -51,6 +51,7 @@ orvgs-sim --version > /dev/null || fail "orvgs-sim --version"
 # Without a display: the flasher runs on Qt Core and Serial Port alone.
 env -u DISPLAY -u WAYLAND_DISPLAY orvgs-flash --help > /dev/null || fail "orvgs-flash --help"
 man -w orvgs-flash > /dev/null || fail "man -w orvgs-flash"
+env -u DISPLAY -u WAYLAND_DISPLAY orvgs-pid --help > /dev/null || fail "orvgs-pid --help"
 page=$(man -w orvgs-dump) || fail "man -w orvgs-dump"
 step "man -w orvgs-dump: $page"
 [ -x /usr/libexec/orvgs/ORV_CAM ] || fail "no camera companion in /usr/libexec/orvgs"
