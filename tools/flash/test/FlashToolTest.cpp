@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -216,13 +217,18 @@ TEST_F(FlashTool, SeveralPortsOneSummaryLineEach) {
   const QString outA = files.filePath("a.orv"), outB = files.filePath("b.orv");
   ASSERT_TRUE(startSim(a, outA));
   ASSERT_TRUE(startSim(b, outB));
+  // Two boards by a pattern (expanded in name order), one that is not plugged in by name.
+  ASSERT_TRUE(QDir().mkpath(files.filePath("by-id")));
+  const QString ttyA = files.filePath("by-id/board-a"), ttyB = files.filePath("by-id/board-b");
+  ASSERT_TRUE(QFile::link(a.device(), ttyA));
+  ASSERT_TRUE(QFile::link(b.device(), ttyB));
   const QString missing = files.filePath("no-such-tty");
-  const Result r = run({"--port", a.device(), "--port", missing, "--port", b.device(), imagePath});
+  const Result r = run({"--port", files.filePath("by-id/board-*"), "--port", missing, imagePath});
   const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
-  EXPECT_TRUE(lines[0].startsWith(a.device() + ": written"));
-  EXPECT_EQ(lines[1], missing + ": failed: no such device");
-  EXPECT_TRUE(lines[2].startsWith(b.device() + ": written"));
+  EXPECT_TRUE(lines[0].startsWith(ttyA + ": written")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(ttyB + ": written")) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], missing + ": failed: no such device");
   EXPECT_EQ(r.exit, 3);  // no board failed, one device was missing
   EXPECT_EQ(stored(outA), image);
   EXPECT_EQ(stored(outB), image);
