@@ -83,6 +83,7 @@ void BM_FirmwareTransfer(benchmark::State& state) {
     }
     FirmwarePage* page = w.firmwarePage();
     page->loadImage(f.fileName());
+    page->bootLinked();  // the simulator starts in its boot loader
     for (auto _ : state) {
       QElapsedTimer t;
       ++runs;

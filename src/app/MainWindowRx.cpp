@@ -4,8 +4,8 @@
 #include <QScrollBar>
 #include <QSerialPort>
 
-#include "AnsiCodec.h"
 #include "AppendOnlyView.h"
+#include "BootHandshake.h"
 #include "DataWavePage.h"
 #include "FcSettingsPage.h"
 #include "FirmwarePage.h"
@@ -188,29 +188,19 @@ void MainWindow::pidFrame(int n, const int16_t (&values)[9]) {
 }
 
 void MainWindow::bootAnswered() {
-  SendHexText("BBBBBBBBBBBBBBBBBBBB", true);
+  BootHandshake::answer();
   m_firmwarePage->bootLinked();
-  AddLog(QStringLiteral("连接飞控成功!!!"));
 }
-
-namespace {
-/// A boot-loader text from its fixed-size field: boot loaders pad short texts with NUL bytes,
-/// which are no characters to show.
-QString bootText(const uint8_t* chars, size_t n) {
-  QByteArray bytes(reinterpret_cast<const char*>(chars), qsizetype(n));
-  bytes.replace('\0', QByteArray());
-  return orv::fromAnsi(bytes);
-}
-}  // namespace
 
 void MainWindow::bootBoardInfo(const uint8_t* chars, size_t n) {
-  const QString text = QStringLiteral("硬件信息：") + bootText(chars, n);
+  const QString text = BootHandshake::boardInfoText(chars, n);
   m_firmwarePage->showBoardInfo(text);
+  m_fcSettingsPage->setBoardText(BootHandshake::bareText(chars, n));
   AddLog(text);
 }
 
 void MainWindow::bootBootInfo(const uint8_t* chars, size_t n) {
-  const QString text = QStringLiteral("BOOT信息：") + bootText(chars, n);
+  const QString text = BootHandshake::bootInfoText(chars, n);
   m_firmwarePage->showBootInfo(text);
   AddLog(text);
 }

@@ -2,7 +2,10 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
@@ -14,6 +17,7 @@
 #include "IniFile.h"
 #include "LinkServices.h"
 #include "NumericEdit.h"
+#include "OrvVersion.h"
 #include "PidRowIndicator.h"
 #include "PidSpinBox.h"
 #include "UiMessages.h"
@@ -25,10 +29,7 @@ constexpr const char* kPidNameFile = "PIDNAME.INI";
 constexpr const char* kPidSection = "PID";
 constexpr const char* kColumns[3] = {"p", "i", "d"};
 
-QString defaultPidName(int row) {
-  static const char* const kFirst[] = {"ROL", "PIT", "YAW", "ALT", "POS"};
-  return row <= 5 ? QString::fromLatin1(kFirst[row - 1]) : QStringLiteral("PID%1").arg(row);
-}
+QString defaultPidName(int row) { return PidSetFile::defaultName(row); }
 
 QToolButton* iconButton(QWidget* parent, const char* name, const QString& caption,
                         const char* icon) {
@@ -240,13 +241,37 @@ QWidget* FcSettingsPage::buildBottomBar() {
       iconButton(bar, "btn_write_set", QStringLiteral("写入飞控"), ":/icons/pid_write.svg");
   btn_read_set =
       iconButton(bar, "btn_read_set", QStringLiteral("读取飞控"), ":/icons/pid_read.svg");
+  btn_save_pidfile = new QToolButton(bar);
+  btn_save_pidfile->setObjectName("btn_save_pidfile");
+  btn_save_pidfile->setText(QStringLiteral("保存到文件"));
+  btn_save_pidfile->setToolTip(QStringLiteral("把界面上的18组PID参数和名称保存为文本文件"));
+  btn_load_pidfile = new QToolButton(bar);
+  btn_load_pidfile->setObjectName("btn_load_pidfile");
+  btn_load_pidfile->setText(QStringLiteral("从文件载入"));
+  btn_load_pidfile->setToolTip(
+      QStringLiteral("从文本文件载入PID参数：有改动的行会标出，按“写入飞控”才会写入"));
+  auto* files = new QVBoxLayout;
+  files->addWidget(btn_save_pidfile);
+  files->addWidget(btn_load_pidfile);
   row->addStretch(1);
   row->addWidget(btn_write_set);
   row->addSpacing(24);
   row->addWidget(btn_read_set);
+  row->addSpacing(24);
+  row->addLayout(files);
   row->addStretch(1);
   connect(btn_write_set, &QToolButton::clicked, this, &FcSettingsPage::btn_write_setClick);
   connect(btn_read_set, &QToolButton::clicked, this, &FcSettingsPage::btn_read_setClick);
+  connect(btn_save_pidfile, &QToolButton::clicked, this, &FcSettingsPage::btn_save_pidfileClick);
+  connect(btn_load_pidfile, &QToolButton::clicked, this, &FcSettingsPage::btn_load_pidfileClick);
+  const QString filter = QStringLiteral("PID参数 (*.txt);;所有文件 (*)");
+  m_openChooser = [this, filter] {
+    return QFileDialog::getOpenFileName(this, QStringLiteral("从文件载入"), QString(), filter);
+  };
+  m_saveChooser = [this, filter] {
+    return QFileDialog::getSaveFileName(this, QStringLiteral("保存到文件"),
+                                        QStringLiteral("pid.txt"), filter);
+  };
   return bar;
 }
 
@@ -301,6 +326,7 @@ void FcSettingsPage::setPidFrameValues(int n, const int16_t (&values)[9]) {
     }
     ind_pid[k]->setModified(false);  // the boxes show the board's values again
     markReadBack(k, readBack);
+    m_board[k] = readBack;
   }
   m_showingReadBack = false;
   m_framesRead |= 1u << n;
@@ -314,6 +340,8 @@ void FcSettingsPage::setPidFrameValues(int n, const int16_t (&values)[9]) {
 void FcSettingsPage::linkOpened() {
   m_readOnThisLink = false;
   m_framesRead = 0;
+  m_board = {};
+  m_boardText.clear();
 }
 
 void FcSettingsPage::markReadBack(int k, const std::array<int32_t, 3>& readBack) {
@@ -337,6 +365,7 @@ void FcSettingsPage::onFrameState(int n, PidFrameState state, const orv::PidFram
     ind_pid[k]->setState(state);
     if (state == PidFrameState::Acked) {
       m_written[k] = std::array<int32_t, 3>{values[3 * r], values[3 * r + 1], values[3 * r + 2]};
+      m_board[k] = m_written[k];
       ind_pid[k]->setMismatch({});
     }
   }
@@ -357,7 +386,87 @@ void FcSettingsPage::btn_write_setClick() {
       return;
     }
   }
+  backupBoardSet();
   m_uploader->start();
+}
+
+void FcSettingsPage::backupBoardSet() {
+  m_lastBackup.clear();
+  const QString folder = m_host.state().PROGRAM_DATA_FILE;
+  LinkServices* link = linkServices();
+  if (!link || !link->Link_OK || folder.isEmpty() || m_uploader->isRunning()) return;
+  PidSet board = pidSet();
+  for (int k = 0; k < orv::kPidRows; ++k) {
+    if (!m_board[k]) return;  // not all read on this link: nothing whole to keep
+    board.rows[k].pid = *m_board[k];
+  }
+  const QString path = PidSetFile::backupPath(folder);
+  if (const PidFileError e = PidSetFile::save(path, board)) {
+    AddLog(QStringLiteral("写入前备份飞控PID参数失败：") + e.chinese());
+    return;
+  }
+  m_lastBackup = path;
+  AddLog(QStringLiteral("写入前已备份飞控当前PID参数：") + QDir::toNativeSeparators(path));
+}
+
+PidSet FcSettingsPage::pidSet() const {
+  PidSet set;
+  set.program = QStringLiteral(ORVGS_VERSION);
+  set.board = m_boardText;
+  for (int k = 0; k < orv::kPidRows; ++k) {
+    set.rows[k].name = edt[k]->text();
+    for (int c = 0; c < 3; ++c) set.rows[k].pid[c] = spe_pid[k][c]->value();
+  }
+  return set;
+}
+
+bool FcSettingsPage::savePidFile(const QString& path) {
+  if (const PidFileError e = PidSetFile::save(path, pidSet())) {
+    const QString text = QStringLiteral("PID参数未保存到“%1”：").arg(path) + e.chinese();
+    AddLog(text);
+    showMessage(this, MessageKind::Warning, text);
+    return false;
+  }
+  AddLog(QStringLiteral("PID参数已保存到文件：") + QDir::toNativeSeparators(path));
+  return true;
+}
+
+bool FcSettingsPage::loadPidFile(const QString& path) {
+  PidSet set;
+  if (const PidFileError e = PidSetFile::load(path, &set)) {
+    const QString text =
+        QStringLiteral("未载入“%1”，界面上的参数没有改变：").arg(QFileInfo(path).fileName()) +
+        e.chinese();
+    AddLog(text);
+    showMessage(this, MessageKind::Warning, text);
+    return false;
+  }
+  // The boxes' own edit handler marks each row whose values change; nothing is sent.
+  int changed = 0;
+  for (int k = 0; k < orv::kPidRows; ++k) {
+    bool rowChanged = false;
+    for (int c = 0; c < 3; ++c) {
+      if (spe_pid[k][c]->value() == set.rows[k].pid[c]) continue;
+      spe_pid[k][c]->setValue(set.rows[k].pid[c]);
+      rowChanged = true;
+    }
+    changed += rowChanged ? 1 : 0;
+    if (!set.rows[k].name.isEmpty()) edt[k]->setText(set.rows[k].name);
+  }
+  AddLog(QStringLiteral("已从文件载入PID参数：%1（%2组有改动，按“写入飞控”写入）")
+             .arg(QFileInfo(path).fileName())
+             .arg(changed));
+  return true;
+}
+
+void FcSettingsPage::btn_save_pidfileClick() {
+  const QString path = m_saveChooser ? m_saveChooser() : QString();
+  if (!path.isEmpty()) savePidFile(path);
+}
+
+void FcSettingsPage::btn_load_pidfileClick() {
+  const QString path = m_openChooser ? m_openChooser() : QString();
+  if (!path.isEmpty()) loadPidFile(path);
 }
 
 void FcSettingsPage::btn_read_setClick() {

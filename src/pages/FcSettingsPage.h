@@ -1,9 +1,11 @@
 #pragma once
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "PageHost.h"
+#include "PidSetFile.h"
 #include "PidUpload.h"
 #include "Uplink.h"
 
@@ -39,6 +41,22 @@ class FcSettingsPage : public QWidget {
   /// The user changed a PID value since the start.
   bool userEdited() const { return m_userEdited; }
 
+  /// The rows as the page shows them (names and values), with the board's text when known.
+  PidSet pidSet() const;
+  /// Fills the rows from a PID set file and marks the rows whose values changed, sending
+  /// nothing; an empty, foreign or damaged file is refused (naming the line) and changes nothing.
+  bool loadPidFile(const QString& path);
+  bool savePidFile(const QString& path);
+  /// Replace the file dialogs (tests return a path, or an empty one for "cancelled").
+  void setPidFileChoosers(std::function<QString()> open, std::function<QString()> save) {
+    m_openChooser = std::move(open);
+    m_saveChooser = std::move(save);
+  }
+  /// The boot loader's hardware text of the board on the link (goes into saved files).
+  void setBoardText(const QString& text) { m_boardText = text; }
+  /// Where the backup made before the latest write went (empty: none made).
+  QString lastBackup() const { return m_lastBackup; }
+
   // Row k (1 … 18) is index k − 1: name edit edtK, spin edits spe_pid_K_p, _i, _d and the
   // row's write-state dot ind_pid_K.
   std::array<QLineEdit*, orv::kPidRows> edt{};
@@ -62,6 +80,8 @@ class FcSettingsPage : public QWidget {
   QComboBox* cbb_aux3_fun = nullptr;
   QToolButton* btn_write_set = nullptr;
   QToolButton* btn_read_set = nullptr;
+  QToolButton* btn_save_pidfile = nullptr;
+  QToolButton* btn_load_pidfile = nullptr;
   /// What the row dots' colours mean, always visible under the rows.
   QLabel* lbl_pid_legend = nullptr;
 
@@ -79,6 +99,11 @@ class FcSettingsPage : public QWidget {
 
   void btn_write_setClick();
   void btn_read_setClick();
+  void btn_save_pidfileClick();
+  void btn_load_pidfileClick();
+  /// Saves the board's current set, as last read and confirmed on this link, as a dated backup
+  /// in the data folder before a write.
+  void backupBoardSet();
   void btn_cal_accClick();
   void btn_cal_gyrClick();
   void btn_cal_magClick();
@@ -96,6 +121,11 @@ class FcSettingsPage : public QWidget {
   // P, I, D of each row as last confirmed by the flight controller.
   std::array<std::optional<std::array<int32_t, 3>>, orv::kPidRows> m_written;
   bool m_readOnThisLink = false;
+  // The board's values of each row as read back or confirmed on this link.
+  std::array<std::optional<std::array<int32_t, 3>>, orv::kPidRows> m_board;
+  QString m_boardText;
+  QString m_lastBackup;
+  std::function<QString()> m_openChooser, m_saveChooser;
   bool m_userEdited = false;
   bool m_showingReadBack = false;  // values set from the board, not by the user
   unsigned m_framesRead = 0;       // PID frames read back since the last request (bits 0 … 5)

@@ -1,7 +1,6 @@
 #include "FirmwarePage.h"
 
 #include <QBoxLayout>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -10,14 +9,14 @@
 #include <QToolButton>
 
 #include "BootFrames.h"
+#include "FirmwareImage.h"
 #include "FirmwareUpload.h"
 #include "LinkServices.h"
 #include "UiMessages.h"
 
 namespace {
 
-constexpr int kMaxBursts = 1000;
-constexpr qint64 kMaxImageBytes = qint64(orv::kMaxFirmwarePackets) * orv::BIN_PACK_SIZE;
+const qint64 kMaxImageBytes = FirmwareImage::maxBytes();
 
 QToolButton* textButton(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QToolButton(parent);
@@ -35,7 +34,8 @@ QLabel* namedLabel(QWidget* parent, const char* name, const QString& caption) {
 
 }  // namespace
 
-FirmwarePage::FirmwarePage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+FirmwarePage::FirmwarePage(PageHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_handshake(host.state().boot) {
   setObjectName("Form_binup");
   m_uploader = new FirmwareUploader(m_host.state().ack, this);
 
@@ -123,37 +123,30 @@ void FirmwarePage::btn_loadbinClick() {
 }
 
 bool FirmwarePage::loadImage(const QString& path) {
-  QFile file(path);
-  const QFileInfo info(path);
-  const QString name = info.fileName();
-  // A device or a pipe has no size to check and may never end (/dev/zero): files only.
-  if (info.exists() && !info.isFile()) {
-    refuse(QStringLiteral("“%1”不是普通文件，不能作为固件载入").arg(path));
-    return false;
+  const QString name = QFileInfo(path).fileName();
+  FirmwareImage image = FirmwareImage::read(path);
+  switch (image.problem) {
+    case FirmwareImage::Problem::None:
+    case FirmwareImage::Problem::Empty:  // refused when written
+      break;
+    case FirmwareImage::Problem::NotAFile:
+      refuse(QStringLiteral("“%1”不是普通文件，不能作为固件载入").arg(path));
+      return false;
+    case FirmwareImage::Problem::Unreadable:
+      refuse(QStringLiteral("无法读取固件文件“%1”：%2").arg(name, image.reason));
+      return false;
+    case FirmwareImage::Problem::TooLarge:
+      if (image.grew)
+        refuse(QStringLiteral("固件文件“%1”过大，最多%2字节").arg(name).arg(kMaxImageBytes));
+      else
+        refuse(QStringLiteral("固件文件“%1”过大（%2字节），最多%3字节（%4包）")
+                   .arg(name)
+                   .arg(image.size)
+                   .arg(kMaxImageBytes)
+                   .arg(orv::kMaxFirmwarePackets));
+      return false;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    refuse(QStringLiteral("无法读取固件文件“%1”：%2").arg(name, file.errorString()));
-    return false;
-  }
-  // The packet number has 16 bits: a larger image would wrap and overwrite its own start.
-  if (file.size() > kMaxImageBytes) {
-    refuse(QStringLiteral("固件文件“%1”过大（%2字节），最多%3字节（%4包）")
-               .arg(name)
-               .arg(file.size())
-               .arg(kMaxImageBytes)
-               .arg(orv::kMaxFirmwarePackets));
-    return false;
-  }
-  // Never more than the limit, even should the file grow while it is read.
-  QByteArray data = file.read(kMaxImageBytes + 1);
-  if (data.size() > kMaxImageBytes) {
-    refuse(QStringLiteral("固件文件“%1”过大，最多%2字节").arg(name).arg(kMaxImageBytes));
-    return false;
-  }
-  if (file.error() != QFileDevice::NoError) {
-    refuse(QStringLiteral("无法读取固件文件“%1”：%2").arg(name, file.errorString()));
-    return false;
-  }
+  const QByteArray data = image.data;
   // A run in progress keeps sending its own copy.
   BIN_DATA = data;
   BIN_LEN = data.size();
@@ -170,21 +163,20 @@ void FirmwarePage::btn_linkClick() {
     AddLog(QStringLiteral("固件升级进行中，不能连接飞控"));
     return;
   }
-  m_host.state().boot.BOOT_LINK_STATE = 1;
+  m_handshake.begin();
   tmr1.start();
-  AddLog(QStringLiteral("开始连接飞控..."));
 }
 
 void FirmwarePage::tmr1Timer() {
-  orv::BootLinkState& boot = m_host.state().boot;
-  if (boot.BOOT_LINK_STATE == 1 && boot.BOOT_LINK_COUNT < kMaxBursts && !m_uploader->isRunning()) {
-    SendHexText("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", true);
-    ++boot.BOOT_LINK_COUNT;
-  } else {
+  // No burst may land between the packets of an upgrade: an unanswered link attempt ends here.
+  if (m_uploader->isRunning()) {
+    orv::BootLinkState& boot = m_host.state().boot;
     boot.BOOT_LINK_STATE = 0;
     boot.BOOT_LINK_COUNT = 0;
     tmr1.stop();
+    return;
   }
+  if (!m_handshake.step()) tmr1.stop();
 }
 
 void FirmwarePage::btn_binupdataClick() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "BootHandshake.h"
 #include "PageHost.h"
 
 class QLabel;
@@ -61,6 +62,7 @@ class FirmwarePage : public QWidget {
   void refuse(const QString& text);
 
   PageHost& m_host;
+  BootHandshake m_handshake;
   FirmwareUploader* m_uploader = nullptr;
   bool m_loaded = false;
   std::function<QString()> m_chooser;

@@ -11,7 +11,10 @@
 #include "FakeHost.h"
 #include "FcSettingsPage.h"
 #include "IniFile.h"
+#include "PidRowIndicator.h"
+#include "PidSetFile.h"
 #include "PidSpinBox.h"
+#include "UiMessages.h"
 
 namespace {
 
@@ -140,6 +143,66 @@ TEST(SetPage, NamedControlsExist) {
     EXPECT_TRUE(page.findChild<QToolButton*>(n)) << n;
   EXPECT_EQ(page.findChild<QComboBox*>("cbb_aux2_fun")->currentText(), QStringLiteral("无"));
   EXPECT_EQ(page.findChild<QComboBox*>("cbb_aux3_fun")->currentText(), QStringLiteral("无"));
+}
+
+// "保存到文件" and "从文件载入": a saved set loads back into the rows, marking the rows it
+// changes and sending nothing; a file that is empty, foreign or damaged is refused with the
+// line at fault and changes nothing.
+TEST(SetPage, PidFilesRoundTripAndBadFilesChangeNothing) {
+  FakeHost host;
+  FcSettingsPage page(host);
+  QStringList warnings;
+  const MessageHandler old = setMessageHandler([&](MessageKind kind, const QString& text) {
+    if (kind == MessageKind::Warning) warnings << text;
+  });
+  for (int k = 0; k < 18; ++k)
+    for (int c = 0; c < 3; ++c) page.spe_pid[k][c]->setValue(10 * k + c);
+  page.edt[3]->setText(QStringLiteral("高度 环"));
+  const QString file = host.dataDir() + "set.txt";
+  page.setPidFileChoosers([&] { return file; }, [&] { return file; });
+  page.btn_save_pidfile->click();
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray text = saved.readAll();
+  EXPECT_TRUE(text.startsWith("# orvgs PID set 1; program ")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("4\t高度 环\t30\t31\t32\n").toUtf8()));
+
+  // Rows changed since: the load restores them and marks exactly those as modified.
+  for (int k = 0; k < 18; ++k) page.ind_pid[k]->setModified(false);
+  page.spe_pid[6][1]->setValue(999);
+  page.ind_pid[6]->setModified(false);
+  page.edt[3]->setText("x");
+  page.btn_load_pidfile->click();
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+  EXPECT_EQ(page.spe_pid[6][1]->value(), 61);
+  EXPECT_EQ(page.edt[3]->text(), QStringLiteral("高度 环"));
+  for (int k = 0; k < 18; ++k) EXPECT_EQ(page.ind_pid[k]->modified(), k == 6) << "row " << k + 1;
+
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString says;
+  } bad[] = {
+      {"empty", "", QStringLiteral("文件是空的")},
+      {"foreign", "[PID]\nNAME1=ROL\n", QStringLiteral("第1行：不是PID参数文件")},
+      {"damaged", QByteArray(text).replace("\n9\t", "\n9\tx\t"), QStringLiteral("第11行：")},
+  };
+  for (const auto& c : bad) {
+    warnings.clear();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.bytes);
+    f.close();
+    page.spe_pid[0][0]->setValue(4242);
+    page.ind_pid[0]->setModified(false);
+    EXPECT_FALSE(page.loadPidFile(file)) << c.name;
+    ASSERT_EQ(warnings.size(), 1) << c.name;
+    EXPECT_TRUE(warnings[0].contains(c.says)) << c.name << ": " << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("没有改变"))) << c.name;
+    EXPECT_EQ(page.spe_pid[0][0]->value(), 4242) << c.name;
+    EXPECT_FALSE(page.ind_pid[0]->modified()) << c.name;
+  }
+  setMessageHandler(old);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The settings page's fire-and-forget buttons, trim and read-back over a real serial line.
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -7,6 +8,7 @@
 #include "FcSettingsPage.h"
 #include "NumericEdit.h"
 #include "PidRowIndicator.h"
+#include "PidSetFile.h"
 #include "PidSpinBox.h"
 #include "UiMessages.h"
 
@@ -176,6 +178,39 @@ TEST_F(SetPageLinkTest, ARowEditedAfterItsWriteShowsAsModifiedUntilWrittenOrRead
   ASSERT_NE(page->lbl_pid_legend, nullptr);
   for (const char* t : {"已修改，未写入", "飞控已确认", "写入失败", "正在写入"})
     EXPECT_TRUE(page->lbl_pid_legend->text().contains(QString::fromUtf8(t))) << t;
+}
+
+// Before every write the board's set, as read back and confirmed on this link, goes into a
+// dated backup in the data folder; without a whole read-back there is nothing to keep.
+TEST_F(SetPageLinkTest, AWriteFirstBacksUpTheBoardsSet) {
+  const QuestionHandler old =
+      setQuestionHandler([](const QString&, const QStringList&, int) { return 0; });
+  page->spe_pid[0][0]->setValue(5);
+  page->btn_write_set->click();  // nothing read yet
+  EXPECT_TRUE(page->lastBackup().isEmpty());
+  page->uploader().stopAll();
+  ASSERT_TRUE(waitFor([&] { return !page->uploader().isRunning(); }, 5000));
+
+  for (uint8_t n = 0; n < 6; ++n) {
+    std::vector<uint8_t> payload(18, 0);
+    payload[1] = uint8_t(10 + n);  // P of the frame's first row
+    payload[16] = 0xFF;            // D of its third row: -1 as read back
+    payload[17] = 0xFF;
+    receiveNow(uint8_t(0x10 + n), payload);
+  }
+  page->spe_pid[0][0]->setValue(77);  // the user's edit is not the board's value
+  page->btn_write_set->click();
+  const QString backup = page->lastBackup();
+  ASSERT_FALSE(backup.isEmpty());
+  EXPECT_TRUE(backup.startsWith(host.dataDir() + "pid-backups/pid-")) << backup.toStdString();
+  PidSet saved;
+  ASSERT_FALSE(PidSetFile::load(backup, &saved));
+  EXPECT_EQ(saved.rows[0].pid, (std::array<int32_t, 3>{10, 0, 0}));
+  EXPECT_EQ(saved.rows[17].pid, (std::array<int32_t, 3>{0, 0, -1}));
+  EXPECT_TRUE(log().contains(QStringLiteral("写入前已备份飞控当前PID参数：") +
+                             QDir::toNativeSeparators(backup)));
+  page->uploader().stopAll();
+  setQuestionHandler(old);
 }
 
 }  // namespace
