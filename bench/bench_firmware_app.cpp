@@ -28,6 +28,7 @@
 #include "UiMessages.h"
 #include "UpgradeHold.h"
 #include "support/GuiBenchMain.h"
+#include "Part.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void BM_FirmwareTransfer(benchmark::State& state) {
       state.SkipWithError("the link did not open");
       return;
     }
-    FirmwarePage* page = w.firmwarePage();
+    FirmwarePage* page = w.page<FirmwarePage>();
     page->loadImage(f.fileName());
     page->bootLinked();  // the simulator starts in its boot loader
     for (auto _ : state) {
@@ -93,7 +94,7 @@ void BM_FirmwareTransfer(benchmark::State& state) {
       const double s = double(t.nsecsElapsed()) / 1e9;
       seconds += s;
       state.SetIterationTime(s);
-      if (!w.RzRichEdit_log->toPlainText().contains(QStringLiteral("【固件升级成功！！！】")))
+      if (!part<LogPanel>(w, "RzRichEdit_log")->toPlainText().contains(QStringLiteral("【固件升级成功！！！】")))
         state.SkipWithError("the upgrade did not succeed");
     }
     w.link().ComPort1->close();

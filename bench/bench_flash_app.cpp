@@ -25,6 +25,7 @@
 #include "UiMessages.h"
 #include "UpgradeHold.h"
 #include "support/GuiBenchMain.h"
+#include "Part.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void BM_FirmwarePage(benchmark::State& state) {
     w.show();
     if (!spinUntil([&] { return w.Link_OK(); }, 5000))
       return state.SkipWithError("the link did not open");
-    FirmwarePage* page = w.firmwarePage();
+    FirmwarePage* page = w.page<FirmwarePage>();
     page->loadImage(b.image);
     page->bootLinked();  // the simulator starts in its boot loader
     for (auto _ : state) {
@@ -132,7 +133,7 @@ void BM_FirmwarePage(benchmark::State& state) {
       ++runs;
       seconds += s;
       state.SetIterationTime(s);
-      if (!w.RzRichEdit_log->toPlainText().contains(QStringLiteral("【固件升级成功！！！】")))
+      if (!part<LogPanel>(w, "RzRichEdit_log")->toPlainText().contains(QStringLiteral("【固件升级成功！！！】")))
         state.SkipWithError("the upgrade did not succeed");
     }
     w.link().ComPort1->close();

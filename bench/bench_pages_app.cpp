@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "PageControl.h"
 #include "support/GuiBenchMain.h"
+#include "Part.h"
 
 namespace {
 
@@ -52,20 +53,20 @@ void programCpu(benchmark::State& state, const QString& tab) {
   {
     MainWindow w(options);
     w.show();
-    PageControl* tabs = w.RzPageControl_form;
+    PageControl* tabs = part<PageControl>(w, "RzPageControl_form");
     for (int i = 0; i < tabs->count(); ++i)
       if (tabs->tabText(i) == tab) tabs->setCurrentIndex(i);
     run(3000);  // settle: link open, first frames, first drawing
     for (auto _ : state) {
       const double cpu0 = processCpuSeconds();
-      const int32_t rx0 = w.RX_BYTES;
+      const int32_t rx0 = w.receive().RX_BYTES;
       QElapsedTimer t;
       t.start();
       run(10000);
       const double wall = t.elapsed() / 1000.0;
       state.SetIterationTime(wall);
       state.counters["cpu_percent"] = 100.0 * (processCpuSeconds() - cpu0) / wall;
-      state.counters["rx_bytes_per_s"] = (w.RX_BYTES - rx0) / wall;
+      state.counters["rx_bytes_per_s"] = (w.receive().RX_BYTES - rx0) / wall;
     }
     w.close();
   }

@@ -13,6 +13,7 @@
 #include "SessionControl.h"
 #include "SessionFile.h"
 #include "support/GuiBenchMain.h"
+#include "Part.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ void replayTenMinutes(benchmark::State& state) {
   o.fast = true;
   MainWindow w(o);
   w.show();
-  for (int i = 0; i < w.RzPageControl_form->count(); ++i)
-    if (w.RzPageControl_form->tabText(i) == QStringLiteral("数据波形"))
-      w.RzPageControl_form->setCurrentIndex(i);
+  for (int i = 0; i < part<PageControl>(w, "RzPageControl_form")->count(); ++i)
+    if (part<PageControl>(w, "RzPageControl_form")->tabText(i) == QStringLiteral("数据波形"))
+      part<PageControl>(w, "RzPageControl_form")->setCurrentIndex(i);
   SessionControl* s = w.session();
   double seconds = 0;
   for (auto _ : state) {

@@ -44,6 +44,7 @@
 #include "PageControl.h"
 #include "TerminalPage.h"
 #include "support/GuiBenchMain.h"
+#include "Part.h"
 
 namespace {
 
@@ -224,10 +225,10 @@ void Stream(benchmark::State& state) {
     options.baud = "115200";
     MainWindow w(options);
     w.show();
-    PageControl* pc = w.RzPageControl_form;
+    PageControl* pc = part<PageControl>(w, "RzPageControl_form");
     for (int i = 0; i < pc->count(); ++i)
       if (pc->tabText(i) == QStringLiteral("基本收发")) pc->setCurrentIndex(i);
-    AppendOnlyView* view = w.terminalPage()->edt_rx1;
+    AppendOnlyView* view = w.page<TerminalPage>()->edt_rx1;
     std::vector<double> steps;
     steps.reserve(size_t(seconds) * 20 + 100);
     QTimer step;
@@ -243,7 +244,7 @@ void Stream(benchmark::State& state) {
     // Let both programs open their ports before the stream starts.
     runEventLoopFor(cutecom ? 4000 : 500);
     // The status step runs from here, timed, instead of from the window's own timer.
-    w.tim_list[1].stop();
+    part<QTimer>(w, "tim_listItem1")->stop();
     const ProcUsage before = usageOf(QCoreApplication::applicationPid());
     const ProcUsage cuteBefore = cutecom ? usageOf(cutecom->processId()) : ProcUsage{};
 
@@ -268,7 +269,7 @@ void Stream(benchmark::State& state) {
     state.counters["cpu_s"] = after.cpuSeconds - before.cpuSeconds;
     state.counters["rss_MiB"] = after.rssMiB;
     state.counters["peak_rss_MiB"] = after.peakMiB;
-    state.counters["rx_bytes"] = double(w.RX_BYTES);
+    state.counters["rx_bytes"] = double(w.receive().RX_BYTES);
     state.counters["view_chars"] = double(view->length());
     state.counters["dropped_view_chars"] = double(view->droppedChars());
     state.counters["fed_bytes"] = double(sent);
@@ -282,7 +283,7 @@ void Stream(benchmark::State& state) {
       if (!cutecom->waitForFinished(5000)) cutecom->kill();
       cutecom->waitForFinished(2000);
     }
-    w.tim_list[0].stop();
+    part<QTimer>(w, "tim_listItem0")->stop();
     ::close(ours.master);
     ::close(theirs.master);
     for (int fd : {go[0], go[1], result[0], result[1]}) ::close(fd);

@@ -118,3 +118,18 @@ QString sessionFileArgument(const QStringList& args, QString* problem) {
   }
   return file;
 }
+
+StartOptions StartOptions::fromArguments(const QStringList& args) {
+  StartOptions o;
+  // Only the first argument, compared exactly, means "-fast".
+  o.fast = args.size() > 1 && args[1] == QLatin1String("-fast");
+  for (int i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == QLatin1String("--port"))
+      o.port = args[++i];
+    else if (args[i] == QLatin1String("--baud"))
+      o.baud = args[++i];
+    else if (args[i] == QLatin1String("--replay"))
+      o.replay = args[++i];
+  }
+  return o;
+}

@@ -20,3 +20,12 @@ QString versionLine();
 /// file given without --replay (as a desktop's "open with" passes it), or an empty string; an
 /// unknown option or a second file sets problem to one line.
 QString sessionFileArgument(const QStringList& args, QString* problem);
+
+/// How the program was started: "-fast" and the optional port to open at once.
+struct StartOptions {
+  bool fast = false;
+  QString port;    // fills the port box and opens the link after the settings are read
+  QString baud;    // fills the baud box (with port)
+  QString replay;  // a session file to replay at start
+  static StartOptions fromArguments(const QStringList& args);
+};

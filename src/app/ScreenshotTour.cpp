@@ -8,6 +8,7 @@
 
 #include "MainWindow.h"
 #include "PageControl.h"
+#include "Part.h"
 #include "TimedWavePage.h"
 #include "XYWavePage.h"
 
@@ -25,12 +26,12 @@ namespace {
 void prepareDemoPlots(MainWindow& w) {
   const char* sources[] = {"Ang.rol", "Ang.pit", "Acc.x", "Gyr.z", "Pwm_out.1"};
   for (int k = 0; k < 5; ++k)
-    w.timedWavePage()->cbb_wave[k]->setCurrentText(QLatin1String(sources[k]));
-  if (w.timedWavePage()->RzButton_begin->text() == QStringLiteral("开始"))
-    w.timedWavePage()->RzButton_beginClick();
-  w.xyWavePage()->RzComboBox1->setCurrentText(QStringLiteral("Angle-ROL"));
-  w.xyWavePage()->RzComboBox2->setCurrentText(QStringLiteral("Angle-PIT"));
-  w.xyWavePage()->RzButton1Click();
+    w.page<TimedWavePage>()->cbb_wave[k]->setCurrentText(QLatin1String(sources[k]));
+  if (w.page<TimedWavePage>()->RzButton_begin->text() == QStringLiteral("开始"))
+    w.page<TimedWavePage>()->RzButton_beginClick();
+  w.page<XYWavePage>()->RzComboBox1->setCurrentText(QStringLiteral("Angle-ROL"));
+  w.page<XYWavePage>()->RzComboBox2->setCurrentText(QStringLiteral("Angle-PIT"));
+  w.page<XYWavePage>()->RzButton1Click();
 }
 }  // namespace
 
@@ -38,10 +39,10 @@ void startScreenshotTour(MainWindow* w, const QString& outDir, int settleMs) {
   QDir().mkpath(outDir);
   prepareDemoPlots(*w);
   auto* shots = new QList<Shot>;
-  PageControl* form = w->RzPageControl_form;
-  PageControl* other = w->RzPageControl_otherfun;
+  PageControl* form = part<PageControl>(w, "RzPageControl_form");
+  PageControl* other = part<PageControl>(w, "RzPageControl_otherfun");
   for (int i = 0; i < form->count(); ++i) {
-    if (form->widget(i) == w->TabSheet_other) {
+    if (form->widget(i) == part<QWidget>(w, "TabSheet_other")) {
       for (int j = 0; j < other->count(); ++j)
         shots->append({i, j, other->widget(j)->objectName()});
     } else {

@@ -20,9 +20,11 @@
 #include <limits>
 
 #include "FilePath.h"
+#include "IniFile.h"
+#include "LinkController.h"
 #include "LinkServices.h"
-#include "MainWindow.h"
 #include "OnOffSlider.h"
+#include "ReceivePath.h"
 #include "UiMessages.h"
 
 namespace {
@@ -54,7 +56,15 @@ QString portPart(const QString& port) {
 }
 }  // namespace
 
-SessionControl::SessionControl(MainWindow& window) : QObject(&window), m_w(window) {
+SessionControl::SessionControl(QWidget& window, const AppState& state, LinkController& link,
+                               ReceivePath& receive)
+    : QObject(&window), m_window(window), m_state(state), m_link(link), m_receive(receive) {
+  // A session is recorded from the opening of the link until it closes or the port is lost;
+  // opening the link ends a replay.
+  connect(&link, &LinkController::opened, this, &SessionControl::linkOpened);
+  connect(&link, &LinkController::closed, this, &SessionControl::linkClosed);
+  connect(&link, &LinkController::replayEndRequested, this, &SessionControl::stopReplay);
+  receive.setLiveRecorder([this](const QByteArray& bytes) { return received(bytes); });
   m_flushTimer.setInterval(kFlushMs);
   connect(&m_flushTimer, &QTimer::timeout, this, &SessionControl::flushTick);
   m_replayTimer.setTimerType(Qt::PreciseTimer);
@@ -177,14 +187,12 @@ QWidget* SessionControl::buildReplayBar(QWidget* parent) {
     const QString port = std::exchange(m_reopenPort, QString());
     stopReplay();
     // The link the replay closed may come back with one click.
-    if (port.isEmpty() || m_w.Link_OK()) return;
+    if (port.isEmpty() || m_link.isOpen()) return;
     const int answer =
-        askQuestion(&m_w, QStringLiteral("回放已结束。重新打开回放前的串口%1吗？").arg(port),
+        askQuestion(&m_window, QStringLiteral("回放已结束。重新打开回放前的串口%1吗？").arg(port),
                     {QStringLiteral("重新打开"), QStringLiteral("不用")}, 0);
     if (answer != 0) return;
-    m_w.setComNameText(port);
-    m_w.cbb_baud->setEditText(m_reopenBaud);
-    m_w.btn_linkClick();
+    m_link.open(port, m_reopenBaud);
   });
   // The slider's unit is the millisecond. Dragging seeks on release; a click on the groove,
   // the wheel and the keys seek at once.
@@ -250,7 +258,7 @@ void SessionControl::capEdited() {
   const QStringList doomed = sessionsOverCap(cap, &bytes);
   if (!doomed.isEmpty()) {
     const int answer =
-        askQuestion(&m_w,
+        askQuestion(&m_window,
                     QStringLiteral("新的上限 %1 MiB 会删除最早的 %2 个会话记录（共 %3 "
                                    "MiB）：\n%4%5\n\n确定删除并应用新的上限吗？")
                         .arg(cap)
@@ -288,8 +296,18 @@ QStringList SessionControl::sessionsOverCap(int capMiB, qint64* bytes) const {
   }
   return doomed;
 }
+void SessionControl::loadSettings(const orv::IniFile& ini) {
+  setRecordingEnabled(ini.readBool("SESSION", "Record", true));
+  setCapMiB(ini.readInteger("SESSION", "CapMB", kDefaultCapMiB));
+}
+
+void SessionControl::saveSettings(orv::IniFile& ini) const {
+  ini.writeBool("SESSION", "Record", recordingEnabled());
+  ini.writeInteger("SESSION", "CapMB", capMiB());
+}
+
 QString SessionControl::folder() const {
-  return m_w.PROGRAM_DATA_FILE() + QStringLiteral("sessions/");
+  return m_state.PROGRAM_DATA_FILE + QStringLiteral("sessions/");
 }
 QString SessionControl::recordingPath() const {
   return isRecording() ? QString::fromStdString(m_writer.path()) : QString();
@@ -397,7 +415,7 @@ void SessionControl::enforceCap() {
 
 void SessionControl::openReplayDialog() {
   const QString path =
-      QFileDialog::getOpenFileName(&m_w, QStringLiteral("回放会话"), folder(),
+      QFileDialog::getOpenFileName(&m_window, QStringLiteral("回放会话"), folder(),
                                    QStringLiteral("会话记录 (*.orvs);;所有文件 (*)"));
   if (!path.isEmpty()) startReplay(path);
 }
@@ -488,7 +506,7 @@ bool SessionControl::beginReplay(const QString& path, std::unique_ptr<orv::Sessi
     if (!m_replaying) pnl_replay->hide();
   }
   if (!ok) {
-    showMessage(&m_w, MessageKind::Error, QStringLiteral("无法回放“%1”：%2").arg(path, error));
+    showMessage(&m_window, MessageKind::Error, QStringLiteral("无法回放“%1”：%2").arg(path, error));
     return false;
   }
   m_reader = std::move(reader);
@@ -496,11 +514,11 @@ bool SessionControl::beginReplay(const QString& path, std::unique_ptr<orv::Sessi
   // A live link is not closed behind the user's back: they are asked, and may have it back
   // when the replay ends.
   m_reopenPort.clear();
-  if (m_w.Link_OK()) {
-    const QString port = m_w.comNameText();
-    const QString baud = m_w.baudText();
+  if (m_link.isOpen()) {
+    const QString port = m_link.portName();
+    const QString baud = QString::number(m_link.baud());
     const int answer =
-        askQuestion(&m_w,
+        askQuestion(&m_window,
                     QStringLiteral("回放会话时串口必须关闭。\n关闭串口%1并回放“%2”吗？")
                         .arg(port, QFileInfo(path).fileName()),
                     {QStringLiteral("关闭串口并回放"), QStringLiteral("取消")}, 1);
@@ -508,8 +526,8 @@ bool SessionControl::beginReplay(const QString& path, std::unique_ptr<orv::Sessi
       m_reader->close();
       return false;
     }
-    m_w.btn_linkClick();
-    if (m_w.Link_OK()) {
+    m_link.close();
+    if (m_link.isOpen()) {
       m_reader->close();
       return false;
     }
@@ -519,8 +537,8 @@ bool SessionControl::beginReplay(const QString& path, std::unique_ptr<orv::Sessi
   }
   m_replaying = true;
   m_replayPath = path;
-  if (auto* link = linkServices()) link->setReplaying(true);
-  m_w.resetReceiveState();
+  m_link.beginReplay();
+  m_receive.reset();
   m_next = 0;
   m_posUs = 0;
   if (pnl_replay) {
@@ -533,7 +551,7 @@ bool SessionControl::beginReplay(const QString& path, std::unique_ptr<orv::Sessi
   if (!m_reader->damage().empty()) {
     const QString damage = QString::fromStdString(m_reader->damage());
     AddLog(QStringLiteral("会话文件损坏：%1，只回放损坏处之前的数据").arg(damage));
-    showMessage(&m_w, MessageKind::Warning,
+    showMessage(&m_window, MessageKind::Warning,
                 QStringLiteral("会话文件“%1”已损坏：%2。\n只回放损坏处之前的 %3 块数据。")
                     .arg(QFileInfo(path).fileName(), damage)
                     .arg(m_reader->blocks().size()));
@@ -550,7 +568,7 @@ void SessionControl::stopReplay() {
   m_playing = false;
   m_replaying = false;
   m_reader->close();
-  if (auto* link = linkServices()) link->setReplaying(false);
+  m_link.endReplay();
   if (pnl_replay) pnl_replay->hide();
   AddLog(QStringLiteral("会话回放已结束"));
   emit replayEnded();
@@ -583,7 +601,7 @@ void SessionControl::setSpeed(Speed s) {
 void SessionControl::seek(uint64_t timeUs) {
   if (!m_replaying) return;
   timeUs = qMin(timeUs, durationUs());
-  m_w.resetReceiveState();
+  m_receive.reset();
   m_next = m_reader->blockAt(timeUs);
   m_posUs = timeUs;
   m_wall.restart();
@@ -623,9 +641,9 @@ void SessionControl::feedUntil(uint64_t untilUs, int budgetMs) {
         m_next = blocks.size();
         break;
       }
-      m_w.processChunk(
+      m_receive.feed(
           QByteArray(reinterpret_cast<const char*>(m_block.data()), qsizetype(m_block.size())),
-          int64_t(m_reader->info().startUs + b.timeUs));
+          Origin::Replay, int64_t(m_reader->info().startUs + b.timeUs));
     }
     if (untilUs == std::numeric_limits<uint64_t>::max()) m_posUs = b.timeUs;
     ++m_next;

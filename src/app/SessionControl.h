@@ -10,7 +10,12 @@
 
 #include "SessionFile.h"
 
-class MainWindow;
+struct AppState;
+namespace orv {
+class IniFile;
+}
+class LinkController;
+class ReceivePath;
 class OnOffSlider;
 class QComboBox;
 class QGroupBox;
@@ -23,15 +28,17 @@ class QWidget;
 
 /// Session recording and replay. While a link is open, every byte read from it (and every
 /// byte sent) is written with its arrival time to a session file in ORV_TC/sessions/. A
-/// session file opened for replay feeds the main window's receive path as if it came from the
-/// port, under a replay bar with play/pause, speed and a seeking position slider.
+/// session file opened for replay feeds the receive path as if it came from the port, under a
+/// replay bar with play/pause, speed and a seeking position slider.
 class SessionControl : public QObject {
   Q_OBJECT
  public:
   static constexpr int kDefaultCapMiB = 2048;
   enum Speed { X1, X2, X4, X8, Fastest };
 
-  explicit SessionControl(MainWindow& window);
+  /// window: the parent of its questions and dialogs.
+  SessionControl(QWidget& window, const AppState& state, LinkController& link,
+                 ReceivePath& receive);
   ~SessionControl() override;
 
   // Widgets, built into the main window's layouts.
@@ -39,14 +46,16 @@ class SessionControl : public QObject {
   QWidget* buildReplayBar(QWidget* parent);
   QWidget* buildRecordIndicator(QWidget* parent);
 
-  // Settings ([SESSION] of MainSet.INI, through the main window).
+  // Settings ([SESSION] of MainSet.INI, read and written with the program settings).
+  void loadSettings(const orv::IniFile& ini);
+  void saveSettings(orv::IniFile& ini) const;
   bool recordingEnabled() const;
   void setRecordingEnabled(bool on);
   int capMiB() const;
   void setCapMiB(int mib);
   QString folder() const;
 
-  // Recording: the main window calls these around the link.
+  // Recording, around the link's opening and closing.
   void linkOpened(const QString& port, int baud);
   void linkClosed();
   /// Records received bytes; returns their arrival time as recorded (µs since 1970), 0 when
@@ -121,7 +130,10 @@ class SessionControl : public QObject {
   /// removes.
   void capEdited();
 
-  MainWindow& m_w;
+  QWidget& m_window;
+  const AppState& m_state;
+  LinkController& m_link;
+  ReceivePath& m_receive;
   orv::SessionWriter m_writer;
   QElapsedTimer m_recClock;
   uint64_t m_recStartUs = 0;  // the file's start time

@@ -12,7 +12,7 @@
 #include <QVariantAnimation>
 
 #include "LinkServices.h"
-#include "MainWindow.h"
+#include "MakerLinks.h"
 #include "SceneParts.h"
 #include "SplashLayer.h"
 #include "SplashScene.h"
@@ -184,9 +184,9 @@ void SplashWindow::FloatAnimation4Process(qreal value) {
     m_layer->setOpacity(e, value);
 }
 
-void SplashWindow::Text_gwClick() { OpenUrl(MainWindow::makerWebUrl()); }
+void SplashWindow::Text_gwClick() { OpenUrl(orv::makerWebUrl()); }
 void SplashWindow::Text_ltClick() { OpenUrl(forumUrl()); }
-void SplashWindow::Text_tbClick() { OpenUrl(MainWindow::makerShopUrl()); }
+void SplashWindow::Text_tbClick() { OpenUrl(orv::makerShopUrl()); }
 void SplashWindow::Text_ok_kfzClick() { accept(); }
 
 void SplashWindow::keyPressEvent(QKeyEvent* event) {

@@ -6,12 +6,17 @@
 
 #include "FrameParser.h"
 #include "ManualResetEvent.h"
+#include "MavlinkDecoder.h"
 #include "Telemetry.h"
 
-/// The main window's shared state that pages read and write: telemetry, the acknowledgement
-/// pair, the boot-loader handshake state, the pending view texts and a few flags.
+/// The shared state that pages read and write: telemetry, MAVLink, the acknowledgement pair, the
+/// boot-loader handshake state, the pending view texts and a few flags.
 struct AppState {
   orv::Telemetry tele;
+  /// The decoded MAVLink messages (fed by the receive path while MAVLink is on).
+  orv::MavlinkDecoder mavlink;
+  /// Arrival time of the chunk being parsed (µs since 1970), kept with GPS fixes.
+  int64_t rxTimeUs = 0;
   orv::AckChannel ack;
   orv::BootLinkState boot;
   QByteArray RX1_TEXT;       // pending text of the basic terminal view (ANSI bytes)

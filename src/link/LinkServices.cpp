@@ -339,43 +339,6 @@ QString GetSpecialFolderPath(int csidl) {
   return QString();
 }
 
-void ComScan() {
-  if (!g_services || !g_services->host) return;
-  LinkHost* host = g_services->host;
-  QSerialPort* port = g_services->ComPort1;
-  const int tries = std::min(20, host->comNameCount());
-  for (int i = 0; i < tries; ++i) {
-    host->selectComName(i);
-    port->setPortName(host->comNameText());
-    if (port->open(QIODevice::ReadWrite)) {
-      port->close();
-      return;
-    }
-    if (i == tries - 1) host->setComNameText(QStringLiteral("无可用串口!"));
-  }
-  if (tries == 0) host->setComNameText(QStringLiteral("无可用串口!"));
-}
-
-bool ComOpen() {
-  if (!g_services) return false;
-  QSerialPort* port = g_services->ComPort1;
-  if (port->isOpen()) return true;
-  const QString baudText = g_services->host->baudText().trimmed();
-  bool isInt = false;
-  const int baud = baudText.toInt(&isInt);
-  if (!isInt || baud <= 0) {
-    g_services->host->reportError(
-        QStringLiteral("“%1”不是有效的整数波特率。").arg(g_services->host->baudText()));
-    return false;
-  }
-  QString failure;
-  if (!g_services->openPort(g_services->host->comNameText().trimmed(), baud, &failure)) {
-    AddLog(failure);
-    return false;
-  }
-  return true;
-}
-
 bool ComClose() {
   if (g_services) g_services->closePort();
   return true;

@@ -22,16 +22,10 @@ enum class T_Link_Model { COM, TCP, UDP };
 /// its bound. Everything else (PID, firmware) waits for its turn, however long.
 enum class SendKind { Data, Stick, Terminal };
 
-/// What the shared services need from the main window: the port-name and baud boxes and the
-/// log panel. The main window implements it and registers itself with setLinkHost().
+/// What the shared services need from the window: the log panel and the error report.
 class LinkHost {
  public:
   virtual ~LinkHost() = default;
-  virtual QString comNameText() const = 0;
-  virtual QString baudText() const = 0;
-  virtual int comNameCount() const = 0;
-  virtual void selectComName(int index) = 0;  // selects the entry; its text becomes the text
-  virtual void setComNameText(const QString& text) = 0;
   virtual void appendLog(const QString& text) = 0;    // log panel, banner, banner timer
   virtual void reportError(const QString& text) = 0;  // the general error report
 };
@@ -132,8 +126,6 @@ QString portOpenFailureLine(const QString& portName, int error, const QString& s
 
 // The shared services.
 QString GetSpecialFolderPath(int csidl);
-void ComScan();
-bool ComOpen();
 bool ComClose();
 bool ComSend(const QByteArray& bytes, SendKind kind = SendKind::Data);
 bool LinkSend(const QByteArray& bytes, SendKind kind = SendKind::Data);

@@ -20,7 +20,7 @@ class QTimer;
 /// The "EXCEL" page: records the ticked telemetry columns as rows of a comma-separated file,
 /// at a fixed rate or each time a chosen value arrives. Rows stream to the file while the
 /// recording runs.
-class CsvRecordingPage : public QWidget {
+class CsvRecordingPage : public QWidget, public orv::ParserHooks {
   Q_OBJECT
  public:
   explicit CsvRecordingPage(PageHost& host, QWidget* parent = nullptr);
@@ -36,7 +36,7 @@ class CsvRecordingPage : public QWidget {
   void WriteDataToCSV();
 
   /// The parser stored a STATUS or SENSER frame.
-  void csvTrigger(orv::CsvTrigger which);
+  void csvTrigger(orv::CsvTrigger which) override;
   /// User value s was just decoded into USER_DATA[s].
   void userValueDecoded(int s);
 

@@ -17,6 +17,8 @@ const char* const kFlyTitles[20] = {
 DataWavePage::DataWavePage(PageHost& host, QWidget* parent)
     : WavePage(host, QStringLiteral("WAVESET.INI"), parent) {
   setObjectName("Form_wave");
+  connect(&host.events(), &PageEvents::step, this, &DataWavePage::followStep);
+  connect(&host.events(), &PageEvents::cleared, this, &DataWavePage::clearWaves);
   btn_wave_type = new QPushButton(QStringLiteral("飞控波形"));
   btn_wave_type->setObjectName("btn_wave_type");
   btn_wave_type->setFixedSize(60, 20);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "BootHandshake.h"
 #include "FilePath.h"
 #include "IniFile.h"
 #include "LinkServices.h"
@@ -61,6 +62,7 @@ QLabel* centredLabel(const QString& text, QWidget* parent) {
 
 FcSettingsPage::FcSettingsPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_set");
+  connect(&host.events(), &PageEvents::linkOpened, this, &FcSettingsPage::linkOpened);
   m_uploader = new PidUploader(
       m_host.state().ack, [this](int n) { return pidFrameValues(n); }, this);
   connect(m_uploader, &PidUploader::frameStateChanged, this, &FcSettingsPage::onFrameState);
@@ -150,6 +152,15 @@ QGroupBox* FcSettingsPage::buildCalibrationGroup() {
   connect(btn_cal_gyr, &QToolButton::clicked, this, &FcSettingsPage::btn_cal_gyrClick);
   connect(btn_cal_acc, &QToolButton::clicked, this, &FcSettingsPage::btn_cal_accClick);
   connect(btn_cal_mag, &QToolButton::clicked, this, &FcSettingsPage::btn_cal_magClick);
+  // The instrument page's sensor captions ask for a calibration: it is this page's button
+  // press (a disabled button does nothing, as a click on it would).
+  connect(&m_host.events(), &PageEvents::calibrationRequested, this,
+          [this](PageEvents::Calibration which) {
+            QToolButton* b = which == PageEvents::Accelerometer ? btn_cal_acc
+                             : which == PageEvents::Gyroscope   ? btn_cal_gyr
+                                                                : btn_cal_mag;
+            b->click();
+          });
   connect(btn_cal_bar, &QToolButton::clicked, this, &FcSettingsPage::btn_cal_barClick);
   return group;
 }
@@ -502,4 +513,8 @@ void FcSettingsPage::btn_angle_zero_rol_dClick() {
   float& f = m_host.state().tele.ANGLE_ZERO_ROL;
   f = static_cast<float>(f - 0.1);
   nbe_angle_zero_rol->setValue(f);
+}
+
+void FcSettingsPage::bootBoardInfo(const uint8_t* chars, size_t n) {
+  setBoardText(BootHandshake::bareText(chars, n));
 }

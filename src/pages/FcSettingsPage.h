@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "PageHost.h"
+#include "ParserHooks.h"
 #include "PidSetFile.h"
 #include "PidUpload.h"
 #include "Uplink.h"
@@ -21,7 +22,7 @@ class PidSpinBox;
 /// The "飞控设置" page: the eighteen PID rows and their names (kept in "PIDNAME.INI"), writing
 /// them to the flight controller with acknowledgement and reading them back, the four sensor
 /// calibrations and the level trim. It builds no frames itself.
-class FcSettingsPage : public QWidget {
+class FcSettingsPage : public QWidget, public orv::ParserHooks {
   Q_OBJECT
  public:
   explicit FcSettingsPage(PageHost& host, QWidget* parent = nullptr);
@@ -31,6 +32,9 @@ class FcSettingsPage : public QWidget {
   void FormCloseQuery(QObject* sender, bool& canClose);
   /// Read-back of downlink PID frame n (0 … 5): P, I, D of rows 3n+1 … 3n+3, signed.
   void setPidFrameValues(int n, const int16_t (&values)[9]);
+  void pidFrame(int n, const int16_t (&values)[9]) override { setPidFrameValues(n, values); }
+  /// The boot loader's hardware text names the board in PID set files.
+  void bootBoardInfo(const uint8_t* chars, size_t n) override;
   /// P, I, D of the rows PID frame n (1 … 6) carries, as the boxes show them now.
   orv::PidFrameValues pidFrameValues(int n) const;
   PidUploader& uploader() { return *m_uploader; }

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "BootFrames.h"
+#include "BootHandshake.h"
 #include "FirmwareImage.h"
 #include "FirmwareUpload.h"
 #include "LinkServices.h"
@@ -201,4 +202,12 @@ void FirmwarePage::btn_binupdataClick() {
     case FirmwareUploader::Start::LinkClosed:
       break;
   }
+}
+
+void FirmwarePage::bootBoardInfo(const uint8_t* chars, size_t n) {
+  showBoardInfo(BootHandshake::boardInfoText(chars, n));
+}
+
+void FirmwarePage::bootBootInfo(const uint8_t* chars, size_t n) {
+  showBootInfo(BootHandshake::bootInfoText(chars, n));
 }

@@ -6,6 +6,7 @@
 
 #include "BootHandshake.h"
 #include "PageHost.h"
+#include "ParserHooks.h"
 
 class QLabel;
 class QProgressBar;
@@ -14,7 +15,7 @@ class FirmwareUploader;
 
 /// The "固件升级" page: loads a firmware image ("*.orv"), links with the boot loader by
 /// handshake bursts, and writes the image in acknowledged packets through the upgrade worker.
-class FirmwarePage : public QWidget {
+class FirmwarePage : public QWidget, public orv::ParserHooks {
   Q_OBJECT
  public:
   explicit FirmwarePage(PageHost& host, QWidget* parent = nullptr);
@@ -28,6 +29,10 @@ class FirmwarePage : public QWidget {
   bool isBootLinked() const { return m_bootLinked; }
   void showBoardInfo(const QString& labelText);
   void showBootInfo(const QString& labelText);
+  // The boot loader's answers, from the receive path.
+  void bootAnswered() override { bootLinked(); }
+  void bootBoardInfo(const uint8_t* chars, size_t n) override;
+  void bootBootInfo(const uint8_t* chars, size_t n) override;
 
   void btn_loadbinClick();
   void btn_linkClick();

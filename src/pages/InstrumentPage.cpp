@@ -343,13 +343,6 @@ QGroupBox* InstrumentPage::buildGpsGroup() {
   return g;
 }
 
-void InstrumentPage::setCalibrationButtons(QAbstractButton* acc, QAbstractButton* gyr,
-                                           QAbstractButton* mag) {
-  m_calAcc = acc;
-  m_calGyr = gyr;
-  m_calMag = mag;
-}
-
 void InstrumentPage::tim_uiTimer() {
   if (m_host.activeTabCaption() != kActiveCaption) return;
   const orv::Telemetry& t = m_host.state().tele;
@@ -434,13 +427,13 @@ void InstrumentPage::RzSizePanel1Resize() {
 }
 
 void InstrumentPage::RzLabel19DblClick() {
-  if (m_calAcc) m_calAcc->click();
+  emit m_host.events().calibrationRequested(PageEvents::Accelerometer);
 }
 void InstrumentPage::RzLabel22DblClick() {
-  if (m_calGyr) m_calGyr->click();
+  emit m_host.events().calibrationRequested(PageEvents::Gyroscope);
 }
 void InstrumentPage::RzLabel27DblClick() {
-  if (m_calMag) m_calMag->click();
+  emit m_host.events().calibrationRequested(PageEvents::Magnetometer);
 }
 
 void InstrumentPage::showEvent(QShowEvent* e) {

@@ -25,9 +25,6 @@ class InstrumentPage : public QWidget {
  public:
   explicit InstrumentPage(PageHost& host, QWidget* parent = nullptr);
 
-  /// The settings page's calibration buttons that the sensor captions' double clicks press.
-  void setCalibrationButtons(QAbstractButton* acc, QAbstractButton* gyr, QAbstractButton* mag);
-
   void tim_uiTimer();
   void FormShow();
   void RzSizePanel1Resize();
@@ -108,6 +105,5 @@ class InstrumentPage : public QWidget {
   NumericEdit* numberBox(const QString& name, const QString& format, int width = 0);
 
   PageHost& m_host;
-  QPointer<QAbstractButton> m_calAcc, m_calGyr, m_calMag;
   bool m_shown = false;
 };

@@ -54,6 +54,8 @@ QToolButton* button(QWidget* parent, const char* name, const QString& text) {
 
 MapPage::MapPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_map");
+  connect(&host.events(), &PageEvents::linkOpened, this, &MapPage::linkOpened);
+  connect(&host.events(), &PageEvents::receiveRestarted, this, &MapPage::restartTrack);
   m_tiles = new MapTiles(this);
 
   auto* lay = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 
 #include "GpsTrack.h"
 #include "PageHost.h"
+#include "ParserHooks.h"
 
 class MapTiles;
 class MapView;
@@ -17,7 +18,7 @@ class QToolButton;
 /// or a z/x/y tile folder) or on a metric grid, the craft, home, and distance and bearing
 /// home. The track grows from the receive path whether or not the page is shown; the view is
 /// refreshed only while it is. Settings live in MAPSET.INI of the data folder.
-class MapPage : public QWidget {
+class MapPage : public QWidget, public orv::ParserHooks {
   Q_OBJECT
  public:
   enum SourceIndex { SourceGrid = 0, SourceMbTiles = 1, SourceFolder = 2 };
@@ -30,6 +31,10 @@ class MapPage : public QWidget {
   /// Every checked frame from the parser, with the receive time of its chunk (µs since 1970):
   /// GPS frames add to the track.
   void checkedFrame(const uint8_t* frame, size_t len, int64_t timeUs);
+  /// A frame from the receive path, at the arrival time of its chunk.
+  void checkedFrame(const uint8_t* frame, size_t len) override {
+    checkedFrame(frame, len, m_host.state().rxTimeUs);
+  }
   /// The link has opened: the next 3-D fix becomes home.
   void linkOpened();
   /// The decoded state starts over (a replay starts or seeks): the track too.

@@ -51,11 +51,12 @@ QString integer(long long v) { return QString::number(v); }
 
 MavlinkPage::MavlinkPage(PageHost& host, QWidget* parent)
     : QWidget(parent),
-      MAV_DATA_optical_flow(m_decoder.MAV_DATA_optical_flow),
-      MAV_DATA_optical_flow_rad(m_decoder.MAV_DATA_optical_flow_rad),
-      MAV_DATA_LOST(m_decoder.MAV_DATA_LOST),
-      mav_last_seq(m_decoder.mav_last_seq),
-      m_host(host) {
+      MAV_DATA_optical_flow(host.state().mavlink.MAV_DATA_optical_flow),
+      MAV_DATA_optical_flow_rad(host.state().mavlink.MAV_DATA_optical_flow_rad),
+      MAV_DATA_LOST(host.state().mavlink.MAV_DATA_LOST),
+      mav_last_seq(host.state().mavlink.mav_last_seq),
+      m_host(host),
+      m_decoder(host.state().mavlink) {
   setObjectName("Form_mavlink");
   auto* lay = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;

@@ -21,7 +21,7 @@ class MavlinkPage : public QWidget {
   uint64_t acceptedBytes() const;
   uint64_t pendingBytes() const;
 
-  /// Decodes MAVLink messages from one chunk read from the port.
+  /// Decodes MAVLink messages from one chunk (the receive path feeds the shared decoder itself).
   void MAV_DATA_ANL(const QByteArray& data);
   /// The MAVLink switch was turned on: bytes and sequence number from before are forgotten.
   void restartDecoding();
@@ -49,7 +49,7 @@ class MavlinkPage : public QWidget {
 
  private:
   PageHost& m_host;
-  orv::MavlinkDecoder m_decoder;
+  orv::MavlinkDecoder& m_decoder;  // the shared decoded state, fed by the receive path
   uint64_t m_seenAccepted = 0;
   int m_quietTicks = 0;  // ticks since the last accepted message
   bool m_everReceived = false;

@@ -2,12 +2,15 @@
 #include <QString>
 
 #include "AppState.h"
+#include "PageEvents.h"
 
-/// What pages may ask of the main window that hosts them.
+/// What pages may ask of the window that hosts them: the shared state, the events every page
+/// may listen to, and a few program-wide switches.
 class PageHost {
  public:
   virtual ~PageHost() = default;
   virtual AppState& state() = 0;
+  virtual PageEvents& events() = 0;
   /// Caption of the active tab of the main page control ("飞控状态", "基本收发", …).
   virtual QString activeTabCaption() const = 0;
   virtual bool sumCheckOn() const = 0;

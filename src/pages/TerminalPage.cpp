@@ -49,6 +49,8 @@ const QColor TerminalPage::kStampColour(0x80, 0x80, 0x80);
 
 TerminalPage::TerminalPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_rx1");
+  connect(&host.events(), &PageEvents::step, this, &TerminalPage::flushPending);
+  connect(&host.events(), &PageEvents::cleared, this, &TerminalPage::clearReceived);
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   auto* splitter = new QSplitter(Qt::Horizontal, this);

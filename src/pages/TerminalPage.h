@@ -11,6 +11,7 @@
 
 #include "AppendOnlyView.h"
 #include "PageHost.h"
+#include "ParserHooks.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -27,7 +28,7 @@ class NumericEdit;
 /// Beside the plain HEX view the receive view can space the bytes, start a line at each frame
 /// header, stamp each chunk with its time, show sent bytes in a colour of their own and stand
 /// still while bytes keep collecting. Settings live in "RX1SET.INI".
-class TerminalPage : public QWidget {
+class TerminalPage : public QWidget, public orv::ParserHooks {
   Q_OBJECT
  public:
   static constexpr int kSlots = 5;
@@ -40,7 +41,7 @@ class TerminalPage : public QWidget {
   /// the pending text as two uppercase hex digits per byte or as the bytes
   /// themselves (text), while this page is the active tab or "始终收码显示" is
   /// ticked.
-  void rawCapture(const uint8_t *data, size_t n);
+  void rawCapture(const uint8_t *data, size_t n) override;
   /// Bytes the port took for sending: shown in the view in their own colour while
   /// `chk_rx1_showtx` is ticked (and the page captures at all).
   void sentCapture(const QByteArray &bytes);

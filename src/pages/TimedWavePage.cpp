@@ -7,12 +7,14 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "MavlinkPage.h"
+#include "MavlinkDecoder.h"
 #include "TimedWaveSettingsDialog.h"
 
 TimedWavePage::TimedWavePage(PageHost& host, QWidget* parent)
     : WavePage(host, QStringLiteral("WAVESET3.INI"), parent) {
   setObjectName("Form_wave3");
+  connect(&host.events(), &PageEvents::step, this, &TimedWavePage::followStep);
+  connect(&host.events(), &PageEvents::cleared, this, &TimedWavePage::clearWaves);
   for (float& z : WAVE_ZOOM) z = 1.0f;
 
   RzButton_begin = new QPushButton(QStringLiteral("开始"));
@@ -80,7 +82,7 @@ void TimedWavePage::Wavesource_fill() {
 }
 
 bool TimedWavePage::Wavesource_value(const QString& entry, const orv::Telemetry& t,
-                                     const MavlinkPage* mavlink, double* value) {
+                                     const orv::MavlinkDecoder* mavlink, double* value) {
   const int i = static_cast<int>(sourceList().indexOf(entry));
   if (i <= 0) return false;  // "Null" or a typed text that names no source
   const double ints[] = {
@@ -122,7 +124,7 @@ void TimedWavePage::tim1Timer() {
   bool any = false;
   for (int k = 0; k < 20; ++k) {
     double v;
-    if (!Wavesource_value(cbb_wave[k]->currentText(), t, m_mavlink, &v)) continue;
+    if (!Wavesource_value(cbb_wave[k]->currentText(), t, &m_host.state().mavlink, &v)) continue;
     // Deliberately unlike the classic timed page, the zoom factors edited in the dialog are
     // applied here too, as on the data waveform page; a factor of 1 leaves values as read.
     const float y = static_cast<float>(v * WAVE_ZOOM[k]);

@@ -10,7 +10,9 @@ class QComboBox;
 class QPushButton;
 class QSpinBox;
 class QTimer;
-class MavlinkPage;
+namespace orv {
+class MavlinkDecoder;
+}
 
 /// The "定时波形" page: on each tick of its own timer every curve whose drop-down names a
 /// source takes that value, at its own point count as X. Chart strip, paging, zoom and
@@ -19,8 +21,6 @@ class TimedWavePage : public WavePage {
   Q_OBJECT
  public:
   explicit TimedWavePage(PageHost& host, QWidget* parent = nullptr);
-  /// Where the optical-flow sources read from (the MAVLink page; none: they read zero).
-  void setMavlinkPage(const MavlinkPage* page) { m_mavlink = page; }
   /// Follow step of the 50 ms status timer; it acts only while sampling runs.
   void followStep();
 
@@ -33,7 +33,7 @@ class TimedWavePage : public WavePage {
   void Wavesource_fill();
   /// The current value of a source entry; false for "Null" and for any unknown text.
   static bool Wavesource_value(const QString& entry, const orv::Telemetry& t,
-                               const MavlinkPage* mavlink, double* value);
+                               const orv::MavlinkDecoder* mavlink, double* value);
   /// The entries of every drop-down, in order ("Null" first).
   static const QStringList& sourceList();
 
@@ -50,7 +50,4 @@ class TimedWavePage : public WavePage {
   bool storesDrawTime() const override { return true; }
   void loadExtra(const orv::WaveSettings& s) override;
   void saveExtra(orv::WaveSettings& s) override;
-
- private:
-  const MavlinkPage* m_mavlink = nullptr;
 };

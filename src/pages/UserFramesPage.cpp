@@ -56,6 +56,8 @@ QWidget* labelledSwitch(const QString& caption, OnOffSlider*& slider, const char
 
 UserFramesPage::UserFramesPage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
   setObjectName("Form_rx2");
+  connect(&host.events(), &PageEvents::step, this, &UserFramesPage::flushPending);
+  connect(&host.events(), &PageEvents::cleared, this, [this] { edt_rx2->clear(); });
   resize(976, 689);
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(4, 4, 4, 4);
@@ -269,4 +271,14 @@ void UserFramesPage::sumError(uint8_t first) {
 void UserFramesPage::checkedFrame(const uint8_t* frame, size_t len) {
   if (sSlider_funframeshow->isOn())
     m_host.state().RX2_TEXT += orv::checkedFrameText(frame, len).c_str();
+}
+
+void UserFramesPage::flushPending() {
+  // Each view follows its end unless the user scrolled up, and keeps the user's selection.
+  for (auto [view, pending] : {std::pair{edt_rx2, &m_host.state().RX2_TEXT},
+                               std::pair{edt_datashow, &m_host.state().DATASHOW_TEXT}}) {
+    if (pending->isEmpty()) continue;
+    view->appendAnsi(*pending);
+    pending->clear();
+  }
 }

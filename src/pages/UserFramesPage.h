@@ -7,6 +7,7 @@
 
 #include "AppendOnlyView.h"
 #include "PageHost.h"
+#include "ParserHooks.h"
 #include "UserFrames.h"
 
 class OnOffSlider;
@@ -21,17 +22,19 @@ class RadioGroup;
 /// The "高级收码" page: ten user frame layouts of up to thirty typed fields, twenty data slots
 /// that pick fields into USER_DATA, the frame view of the raw stream in frame form and the data
 /// view of one slot. Settings take effect and reach "RX2SET.INI" on the save timer's tick.
-class UserFramesPage : public QWidget, private orv::UserValueListener {
+class UserFramesPage : public QWidget, public orv::ParserHooks, private orv::UserValueListener {
   Q_OBJECT
  public:
   explicit UserFramesPage(PageHost& host, QWidget* parent = nullptr);
 
   // Decoding, called from the receive parser's hooks (no view or file access).
-  bool userFrameEnabled(int k) const { return m_decoder.enabled(k); }
-  void userFrame(const uint8_t* frame, size_t len);
-  void skippedByte(uint8_t b);
-  void sumError(uint8_t first);
-  void checkedFrame(const uint8_t* frame, size_t len);
+  bool userFrameEnabled(int k) override { return m_decoder.enabled(k); }
+  void userFrame(const uint8_t* frame, size_t len) override;
+  void skippedByte(uint8_t b) override;
+  void sumError(uint8_t first) override;
+  void checkedFrame(const uint8_t* frame, size_t len) override;
+  /// The status step: the frame and value text gathered since goes on screen in one piece.
+  void flushPending();
   /// The data waveform page's intake, fed while it shows user waves.
   void setWaveFeed(orv::WaveFeed* feed) { m_wave = feed; }
   /// Told each time data slot s received a value (the spreadsheet trigger).

@@ -26,6 +26,7 @@
 #include "NumericEdit.h"
 #include "OnOffSlider.h"
 #include "RadioGroup.h"
+#include "Part.h"
 
 namespace {
 
@@ -489,7 +490,7 @@ TEST_F(CameraMainWindowTest, OpenCameraWritesTheRunnableCompanionIntoTheDataFold
   if (!QFileInfo::exists(ORV_BINARY_DIR "/tools/cam/ORV_CAM"))
     GTEST_SKIP() << "the companion is not built (no OpenCV)";
   start();
-  CameraPage* page = window->cameraPage();
+  CameraPage* page = window->page<CameraPage>();
   page->RzRadioGroup_cam_num->setItemIndex(1);
   page->btn_open_cam->click();
   const QString file = dataDir() + "ORV_CAM";
@@ -518,7 +519,7 @@ TEST_F(CameraMainWindowTest, SecondCopyReportsAndEndsWithoutTouchingTheCompanion
   EXPECT_TRUE(window->startFailed());
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Server 建立失败! ")));
-  EXPECT_FALSE(window->cameraPage()->tim_sendcommand.isActive());
+  EXPECT_FALSE(window->page<CameraPage>()->tim_sendcommand.isActive());
   window->close();
   window.reset();
   QTest::qWait(200);
@@ -564,7 +565,7 @@ TEST_F(CameraMainWindowTest, FirstCopyCloseSendsCloseMessage) {
   ScriptedCompanion companion;
   start();
   EXPECT_FALSE(window->startFailed());
-  EXPECT_TRUE(window->cameraPage()->isVisible());
+  EXPECT_TRUE(window->page<CameraPage>()->isVisible());
   window->close();
   ASSERT_TRUE(companion.waitForMessages(1));
   EXPECT_EQ(companion.last(), QByteArray("ORV:\xFA\x01\x02\x03", 8));

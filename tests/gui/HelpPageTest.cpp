@@ -19,6 +19,7 @@
 #include "MainWindowFixture.h"
 #include "OrvVersion.h"
 #include "QtTranslations.h"
+#include "Part.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ using ProtocolSheet = MainWindowFixture;
 TEST_F(ProtocolSheet, ButtonWritesTheWorkbookAndOpensItEachTime) {
   MainWindow* w = start();
   const QString file = dataDir() + "ORV_XIEYI.xlsx";
-  QTest::mouseClick(w->btn1, Qt::LeftButton);
+  QTest::mouseClick(part<QToolButton>(w, "btn1"), Qt::LeftButton);
   ASSERT_TRUE(QFile::exists(file));
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
   QElapsedTimer t;
@@ -124,7 +125,7 @@ TEST_F(ProtocolSheet, ButtonWritesTheWorkbookAndOpensItEachTime) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("changed");
   }
-  QTest::mouseClick(w->btn1, Qt::LeftButton);
+  QTest::mouseClick(part<QToolButton>(w, "btn1"), Qt::LeftButton);
   QFile embedded(":/embedded/EXCEL/ORV_XIEYI");
   ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
   QFile written(file);

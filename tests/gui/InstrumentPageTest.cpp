@@ -9,6 +9,7 @@
 
 #include "AttitudeIndicator.h"
 #include "FakeHost.h"
+#include "FcSettingsPage.h"
 #include "GradientBar.h"
 #include "InstrumentMath.h"
 #include "InstrumentPage.h"
@@ -17,6 +18,7 @@
 #include "NumericEdit.h"
 #include "PageControl.h"
 #include "SlidingScale.h"
+#include "Part.h"
 
 namespace {
 
@@ -369,12 +371,13 @@ TEST_F(InstrumentPageTest, HiddenSceneKeepsTheLastPoseUntilShownAgain) {
 }
 
 TEST_F(InstrumentPageTest, DoubleClicksPressTheCalibrationButtons) {
-  QToolButton acc, gyr, mag;
+  // The settings page on the same host owns the buttons; the two pages know only the host.
+  FcSettingsPage settings(host);
+  QToolButton& acc = *settings.btn_cal_acc;
   QStringList pressed;
   QObject::connect(&acc, &QToolButton::clicked, [&] { pressed << "acc"; });
-  QObject::connect(&gyr, &QToolButton::clicked, [&] { pressed << "gyr"; });
-  QObject::connect(&mag, &QToolButton::clicked, [&] { pressed << "mag"; });
-  page->setCalibrationButtons(&acc, &gyr, &mag);
+  QObject::connect(settings.btn_cal_gyr, &QToolButton::clicked, [&] { pressed << "gyr"; });
+  QObject::connect(settings.btn_cal_mag, &QToolButton::clicked, [&] { pressed << "mag"; });
   page->show();
   QTest::mouseDClick(page->RzLabel27, Qt::LeftButton);
   QTest::mouseDClick(page->RzLabel19, Qt::LeftButton);
@@ -391,8 +394,8 @@ class InstrumentPageInWindow : public MainWindowFixture {};
 
 TEST_F(InstrumentPageInWindow, SceneRendersOnlyWhileItsTabIsShown) {
   MainWindow* w = start();
-  InstrumentPage* page = w->instrumentPage();
-  PageControl* tabs = w->RzPageControl_form;
+  InstrumentPage* page = w->page<InstrumentPage>();
+  PageControl* tabs = part<PageControl>(w, "RzPageControl_form");
   int stateTab = -1;
   for (int i = 0; i < tabs->count(); ++i)
     if (tabs->tabText(i) == QStringLiteral("飞控状态")) stateTab = i;

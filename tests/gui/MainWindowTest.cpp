@@ -19,6 +19,8 @@
 #include "RadioGroup.h"
 #include "StatusLabel.h"
 #include "TerminalPage.h"
+#include "Part.h"
+#include "TitleBar.h"
 
 namespace {
 
@@ -45,20 +47,20 @@ TEST_F(MainWindowTest, CreatesEveryPageInItsTabSheet) {
   }
   const QStringList mainTabs = {"基本收发", "高级收码", "数据波形", "定时波形", "飞控状态",
                                 "飞控设置", "飞行控制", "EXCEL",    "其他功能", "程序设置"};
-  ASSERT_EQ(w->RzPageControl_form->count(), mainTabs.size());
+  ASSERT_EQ(part<PageControl>(w, "RzPageControl_form")->count(), mainTabs.size());
   for (int i = 0; i < mainTabs.size(); ++i)
-    EXPECT_EQ(w->RzPageControl_form->tabText(i), mainTabs[i]);
+    EXPECT_EQ(part<PageControl>(w, "RzPageControl_form")->tabText(i), mainTabs[i]);
   // Listed on the left edge in reverse sequence.
-  EXPECT_EQ(w->RzPageControl_form->visualOrder(), (QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(part<PageControl>(w, "RzPageControl_form")->visualOrder(), (QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
   const QStringList otherTabs = {"二维波形", "帮助信息", "固件升级", "硬件测试",
                                  "MavLink",  "CAM",      "地图"};
-  ASSERT_EQ(w->RzPageControl_otherfun->count(), otherTabs.size());
+  ASSERT_EQ(part<PageControl>(w, "RzPageControl_otherfun")->count(), otherTabs.size());
   for (int i = 0; i < otherTabs.size(); ++i)
-    EXPECT_EQ(w->RzPageControl_otherfun->tabText(i), otherTabs[i]);
-  EXPECT_TRUE(w->RzPageControl_otherfun->widget(3)->findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(part<PageControl>(w, "RzPageControl_otherfun")->tabText(i), otherTabs[i]);
+  EXPECT_TRUE(part<PageControl>(w, "RzPageControl_otherfun")->widget(3)->findChildren<QWidget*>().isEmpty());
   // At start: "其他功能" showing "CAM".
   EXPECT_EQ(w->activeTabCaption(), QStringLiteral("其他功能"));
-  EXPECT_EQ(w->RzPageControl_otherfun->tabText(w->RzPageControl_otherfun->currentIndex()),
+  EXPECT_EQ(part<PageControl>(w, "RzPageControl_otherfun")->tabText(part<PageControl>(w, "RzPageControl_otherfun")->currentIndex()),
             QStringLiteral("CAM"));
 }
 
@@ -67,26 +69,26 @@ TEST_F(MainWindowTest, FirstStartCreatesTheDataFolderAndUsesDefaults) {
   MainWindow* w = start();
   EXPECT_TRUE(QDir(dataDir()).exists());
   EXPECT_EQ(w->PROGRAM_DATA_FILE(), dataDir());
-  EXPECT_EQ(w->cbb_baud->currentText(), "1200");  // missing key: index 0
-  EXPECT_EQ(w->cbb_comname->currentText(), "COM1");
-  EXPECT_EQ(w->rdg_linkmode->itemIndex(), 0);
-  EXPECT_TRUE(w->sSlider_datasumcheck->isOn());
-  EXPECT_FALSE(w->sSlider_mavlink->isOn());
-  EXPECT_FALSE(w->sSlider_flycontrol->isOn());
-  EXPECT_EQ(w->nbe_tcp_ip[0]->value(), 255);
-  EXPECT_TRUE(w->DATA_ERROR());
+  EXPECT_EQ(part<QComboBox>(w, "cbb_baud")->currentText(), "1200");  // missing key: index 0
+  EXPECT_EQ(part<QComboBox>(w, "cbb_comname")->currentText(), "COM1");
+  EXPECT_EQ(part<RadioGroup>(w, "rdg_linkmode")->itemIndex(), 0);
+  EXPECT_TRUE(part<OnOffSlider>(w, "sSlider_datasumcheck")->isOn());
+  EXPECT_FALSE(part<OnOffSlider>(w, "sSlider_mavlink")->isOn());
+  EXPECT_FALSE(part<OnOffSlider>(w, "sSlider_flycontrol")->isOn());
+  EXPECT_EQ(part<NumericEdit>(w, "nbe_tcp_ip_1")->value(), 255);
+  EXPECT_TRUE(w->receive().parser().DATA_ERROR);
   EXPECT_FALSE(w->Link_OK());
   const QStringList log = logLines();
   ASSERT_EQ(log.size(), 4);
   EXPECT_EQ(log[0], QStringLiteral("欢迎使用ORVEX地面站！"));
   // Status bar at start.
-  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("锁定"));
-  EXPECT_EQ(w->RzGlyphStatus_armed->imageIndex(), 4);
-  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:0\rTX:0");
-  EXPECT_EQ(w->RzLabel_linktype->text(), "COM:#\rBAUD:#");
-  EXPECT_EQ(w->btn_link->text(), QStringLiteral("打开连接"));
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("锁定"));
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->imageIndex(), 4);
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_rxtx")->text(), "RX:0\rTX:0");
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_linktype")->text(), "COM:#\rBAUD:#");
+  EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("打开连接"));
   w->tim_listItems1Timer();
-  EXPECT_EQ(w->RzGlyphStatus_dataerror->imageIndex(), 6);
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->imageIndex(), 6);
 }
 
 TEST(StartOptions, OnlyAnExactFirstArgumentMeansFast) {
@@ -109,51 +111,51 @@ TEST(StartOptions, OnlyAnExactFirstArgumentMeansFast) {
 TEST_F(MainWindowTest, TcpOrUdpLinkKindOpensNothing) {
   MainWindow* w = start();
   for (int kind : {1, 2}) {
-    w->rdg_linkmode->setItemIndex(kind);
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<RadioGroup>(w, "rdg_linkmode")->setItemIndex(kind);
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     EXPECT_FALSE(w->Link_OK());
-    EXPECT_EQ(w->btn_link->text(), QStringLiteral("打开连接"));
-    EXPECT_TRUE(w->gpb_linkset->isEnabled());
+    EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("打开连接"));
+    EXPECT_TRUE(part<QGroupBox>(w, "gpb_linkset")->isEnabled());
   }
   EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(MainWindowTest, BannerHoldsEachLogLineForFiveSeconds) {
   MainWindow* w = start();
-  QTimer& t = w->tim_list[2];
+  QTimer& t = *part<QTimer>(w, "tim_listItem2");
   AddLog("first");
-  EXPECT_EQ(w->RzMarqueeStatus1->caption(), "first");
+  EXPECT_EQ(part<Marquee>(w, "RzMarqueeStatus1")->caption(), "first");
   EXPECT_TRUE(t.isActive());
   EXPECT_EQ(t.interval(), 1);
   w->tim_listItems2Timer();  // the 1 ms tick: stop scrolling, hold for 5000 ms
-  EXPECT_FALSE(w->RzMarqueeStatus1->scrolling());
+  EXPECT_FALSE(part<Marquee>(w, "RzMarqueeStatus1")->scrolling());
   EXPECT_EQ(t.interval(), 5000);
   EXPECT_TRUE(t.isActive());
   AddLog("second");  // a newer line within the five seconds restarts them
-  EXPECT_EQ(w->RzMarqueeStatus1->caption(), "second");
+  EXPECT_EQ(part<Marquee>(w, "RzMarqueeStatus1")->caption(), "second");
   EXPECT_EQ(t.interval(), 1);
   w->tim_listItems2Timer();
   EXPECT_EQ(t.interval(), 5000);
-  EXPECT_EQ(w->RzMarqueeStatus1->caption(), "second");
+  EXPECT_EQ(part<Marquee>(w, "RzMarqueeStatus1")->caption(), "second");
   w->tim_listItems2Timer();  // five seconds after the second line
   EXPECT_FALSE(t.isActive());
-  EXPECT_TRUE(w->RzMarqueeStatus1->scrolling());
-  EXPECT_EQ(w->RzMarqueeStatus1->caption(), MainWindow::bannerDefaultCaption());
+  EXPECT_TRUE(part<Marquee>(w, "RzMarqueeStatus1")->scrolling());
+  EXPECT_EQ(part<Marquee>(w, "RzMarqueeStatus1")->caption(), TitleBar::defaultCaption());
   EXPECT_EQ(logLines().mid(4), (QStringList{"first", "second"}));
 }
 
 TEST_F(MainWindowTest, ClosingWritesMainSetWithTheCurrentValues) {
   MainWindow* w = start();
-  w->cbb_comname->setEditText("COM3");
-  w->cbb_baud->setCurrentIndex(2);
-  w->rdg_linkmode->setItemIndex(1);
-  w->nbe_tcp_ip[0]->setValue(2.5);  // halves go to the even neighbour
-  w->nbe_tcp_ip[1]->setValue(3.5);
-  w->nbe_tcp_port->setValue(8080.4);
-  w->nbe_udp_ip[3]->setValue(10);
-  w->sSlider_datasumcheck->setOn(false);
-  w->sSlider_mavlink->setOn(true);
-  w->sSlider_flycontrol->setOn(true);  // not stored
+  part<QComboBox>(w, "cbb_comname")->setEditText("COM3");
+  part<QComboBox>(w, "cbb_baud")->setCurrentIndex(2);
+  part<RadioGroup>(w, "rdg_linkmode")->setItemIndex(1);
+  part<NumericEdit>(w, "nbe_tcp_ip_1")->setValue(2.5);  // halves go to the even neighbour
+  part<NumericEdit>(w, "nbe_tcp_ip_2")->setValue(3.5);
+  part<NumericEdit>(w, "nbe_tcp_port")->setValue(8080.4);
+  part<NumericEdit>(w, "nbe_udp_ip_4")->setValue(10);
+  part<OnOffSlider>(w, "sSlider_datasumcheck")->setOn(false);
+  part<OnOffSlider>(w, "sSlider_mavlink")->setOn(true);
+  part<OnOffSlider>(w, "sSlider_flycontrol")->setOn(true);  // not stored
   EXPECT_TRUE(w->close());
   QFile f(dataDir() + "MainSet.INI");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -168,13 +170,13 @@ TEST_F(MainWindowTest, ClosingWritesMainSetWithTheCurrentValues) {
   // The next start reads them back; the flight-control switch starts off again.
   window.reset();
   MainWindow* again = start();
-  EXPECT_EQ(again->cbb_comname->currentText(), "COM3");
-  EXPECT_EQ(again->cbb_baud->currentText(), "9600");
-  EXPECT_EQ(again->rdg_linkmode->itemIndex(), 1);
-  EXPECT_EQ(again->nbe_tcp_ip[1]->value(), 4);
-  EXPECT_FALSE(again->sSlider_datasumcheck->isOn());
-  EXPECT_TRUE(again->sSlider_mavlink->isOn());
-  EXPECT_FALSE(again->sSlider_flycontrol->isOn());
+  EXPECT_EQ(part<QComboBox>(again, "cbb_comname")->currentText(), "COM3");
+  EXPECT_EQ(part<QComboBox>(again, "cbb_baud")->currentText(), "9600");
+  EXPECT_EQ(part<RadioGroup>(again, "rdg_linkmode")->itemIndex(), 1);
+  EXPECT_EQ(part<NumericEdit>(again, "nbe_tcp_ip_2")->value(), 4);
+  EXPECT_FALSE(part<OnOffSlider>(again, "sSlider_datasumcheck")->isOn());
+  EXPECT_TRUE(part<OnOffSlider>(again, "sSlider_mavlink")->isOn());
+  EXPECT_FALSE(part<OnOffSlider>(again, "sSlider_flycontrol")->isOn());
 }
 
 TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreNamedInTheLogAndKeepTheirOldFiles) {
@@ -226,13 +228,13 @@ TEST_F(MainWindowTest, TypedBaudRateSurvivesARestart) {
   };
   for (const auto& c : cases) {
     MainWindow* w = start();
-    w->cbb_baud->setEditText(c.typed);
+    part<QComboBox>(w, "cbb_baud")->setEditText(c.typed);
     ASSERT_TRUE(w->close());
     orv::IniFile ini((dataDir() + "MainSet.INI").toStdString());
     EXPECT_EQ(ini.readString("COM_SET", "COM_Baud", "?"), c.baudIndex) << c.typed;
     EXPECT_EQ(ini.readString("COM_SET", "COM_BaudRate", "?"), c.baudRate) << c.typed;
     window.reset();
-    EXPECT_EQ(start()->cbb_baud->currentText(), c.shown) << c.typed;
+    EXPECT_EQ(part<QComboBox>(start(), "cbb_baud")->currentText(), c.shown) << c.typed;
     window.reset();
   }
 }
@@ -255,7 +257,7 @@ TEST_F(MainWindowTest, BaudIndexWinsOverTheStoredRate) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(c.file);
     f.close();
-    EXPECT_EQ(start()->cbb_baud->currentText(), c.shown) << c.file;
+    EXPECT_EQ(part<QComboBox>(start(), "cbb_baud")->currentText(), c.shown) << c.file;
     window->link().ComPort1->close();
     window.reset();
   }
@@ -267,7 +269,7 @@ TEST_F(MainWindowTest, VoltageUsesTheUserDecimalSeparator) {
   MainWindow* w = start();
   w->state().tele.PLANE_VOTAGE = 11.96f;
   w->tim_listItems1Timer();
-  EXPECT_EQ(w->RzGlyphStatus_votage->caption(), "12,0V");
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_votage")->caption(), "12,0V");
   QLocale::setDefault(before);
 }
 
@@ -280,12 +282,12 @@ TEST_F(MainWindowTest, StatusStepShowsTelemetry) {
   for (auto c : cases) {
     w->state().tele.PLANE_VOTAGE = c.volts;
     w->tim_listItems1Timer();
-    EXPECT_EQ(w->RzGlyphStatus_votage->caption(), QString::fromLatin1(c.text));
+    EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_votage")->caption(), QString::fromLatin1(c.text));
   }
   w->state().tele.FLY_ARMED = true;
   w->tim_listItems1Timer();
-  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));
-  EXPECT_EQ(w->RzGlyphStatus_armed->imageIndex(), 5);
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("解锁"));
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->imageIndex(), 5);
 }
 
 TEST_F(MainWindowTest, ProtocolSheetWithoutItsResourceSaysSoClearly) {
@@ -329,18 +331,18 @@ TEST_F(MainWindowTest, ADataFolderNamedInCjkCharactersKeepsEveryPagesSettings) {
   ASSERT_TRUE(QDir().mkpath(docs));
   qputenv("ORVGS_DOCUMENTS", docs.toUtf8());
   MainWindow* w = start();
-  w->cbb_comname->setEditText("/dev/ttyUSB7");
-  w->terminalPage()->setSlotText(2, QStringLiteral("你好 AA 55"));
-  w->fcSettingsPage()->edt[4]->setText(QStringLiteral("横滚角速度"));
+  part<QComboBox>(w, "cbb_comname")->setEditText("/dev/ttyUSB7");
+  w->page<TerminalPage>()->setSlotText(2, QStringLiteral("你好 AA 55"));
+  w->page<FcSettingsPage>()->edt[4]->setText(QStringLiteral("横滚角速度"));
   EXPECT_TRUE(w->close());
   window.reset();
   const QString data = docs + "/ORV_TC/";
   for (const char* f : {"MainSet.INI", "RX1SET.INI", "PIDNAME.INI", "ControlSet.INI"})
     EXPECT_TRUE(QFile::exists(data + f)) << f;
   MainWindow* again = start();
-  EXPECT_EQ(again->cbb_comname->currentText(), "/dev/ttyUSB7");
-  EXPECT_EQ(again->terminalPage()->slotText(2), QStringLiteral("你好 AA 55"));
-  EXPECT_EQ(again->fcSettingsPage()->edt[4]->text(), QStringLiteral("横滚角速度"));
+  EXPECT_EQ(part<QComboBox>(again, "cbb_comname")->currentText(), "/dev/ttyUSB7");
+  EXPECT_EQ(again->page<TerminalPage>()->slotText(2), QStringLiteral("你好 AA 55"));
+  EXPECT_EQ(again->page<FcSettingsPage>()->edt[4]->text(), QStringLiteral("横滚角速度"));
   EXPECT_TRUE(questions.isEmpty());
 }
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "MainWindowFixture.h"
 #include "PageControl.h"
+#include "Part.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ TEST_F(PageTabs, EveryWayOfActivatingATabShowsItsPage) {
                                               {Way::AccessibleToggle, "accessible toggle"}};
   for (const auto& way : ways) {
     for (const Case& c : tabs) {
-      PageControl* pc = c.nested ? w->RzPageControl_otherfun : w->RzPageControl_form;
-      if (c.nested) w->RzPageControl_form->setCurrentWidget(w->TabSheet_other);
+      PageControl* pc = c.nested ? part<PageControl>(w, "RzPageControl_otherfun") : part<PageControl>(w, "RzPageControl_form");
+      if (c.nested) part<PageControl>(w, "RzPageControl_form")->setCurrentWidget(part<QWidget>(w, "TabSheet_other"));
       // Start elsewhere so that the activation has something to change.
       pc->setCurrentIndex(pc->currentIndex() == 0 ? 1 : 0);
       int index = -1;
@@ -102,7 +103,7 @@ TEST_F(PageTabs, EveryWayOfActivatingATabShowsItsPage) {
 
 TEST_F(PageTabs, StripIsAPageTabList) {
   MainWindow* w = start();
-  QWidget* strip = w->RzPageControl_form->findChild<QWidget*>("pageStrip");
+  QWidget* strip = part<PageControl>(w, "RzPageControl_form")->findChild<QWidget*>("pageStrip");
   ASSERT_NE(strip, nullptr);
   QAccessibleInterface* a = QAccessible::queryAccessibleInterface(strip);
   ASSERT_NE(a, nullptr);

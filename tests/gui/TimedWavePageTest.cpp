@@ -41,11 +41,6 @@ class Wave3PageTest : public ::testing::Test {
 
 class LogRecorder : public LinkHost {
  public:
-  QString comNameText() const override { return {}; }
-  QString baudText() const override { return {}; }
-  int comNameCount() const override { return 0; }
-  void selectComName(int) override {}
-  void setComNameText(const QString&) override {}
   void appendLog(const QString& text) override { log << text; }
   void reportError(const QString&) override {}
   QStringList log;
@@ -151,14 +146,12 @@ TEST_F(Wave3PageTest, SourcesReadTheirTelemetryFieldsAndOpticalFlow) {
   MavlinkPage mav(host);
   mav.MAV_DATA_optical_flow.flow_comp_m_x = 0.75f;
   mav.MAV_DATA_optical_flow.flow_comp_m_y = -0.5f;
-  page.setMavlinkPage(&mav);
   const std::pair<const char*, float> cases[] = {
       {"Gyr.z", 12},       {"Ang.yaw", -7.25f}, {"Rc_in.aux6", 1900}, {"Pwm_out.8", 1234},
       {"Rc_in.pit", 1600}, {"flow_m_x", 0.75f}, {"flow_m_y", -0.5f},
   };
   for (int i = 0; i < 7; ++i) source(i + 1)->setCurrentText(cases[i].first);
   rounds(1);
-  page.setMavlinkPage(nullptr);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(cases[i].second, store().y(i, 0)) << cases[i].first;
 }
 
@@ -217,7 +210,7 @@ TEST_F(Wave3PageTest, EverySourceOfTheTimedAndTwoDimensionalListsReadsItsOwnFiel
     double v = -1;
     if (!row.timed.isEmpty()) {
       timedNames << row.timed;
-      EXPECT_TRUE(TimedWavePage::Wavesource_value(row.timed, t, &mav, &v))
+      EXPECT_TRUE(TimedWavePage::Wavesource_value(row.timed, t, &host.state().mavlink, &v))
           << row.timed.toStdString();
       EXPECT_EQ(double(r + 1), v) << row.timed.toStdString();
     }

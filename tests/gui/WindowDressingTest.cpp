@@ -6,6 +6,8 @@
 #include "SplashLayer.h"
 #include "SplashWindow.h"
 #include "WindowShadow.h"
+#include "Part.h"
+#include "WindowDressing.h"
 
 namespace {
 
@@ -194,15 +196,15 @@ TEST_F(WindowDressingTest, FastStartsBareAndNoSceneStillGetsTheShadow) {
     o.fast = c.fast;
     window = std::make_unique<MainWindow>(o);
     if (c.flatSplash)
-      window->setSplashFactory([](QWidget* p) { return new SplashWindow(p, SplashView::Flat); });
-    window->setShadowCheck([] { return true; });
+      window->dressing().setSplashFactory([](QWidget* p) { return new SplashWindow(p, SplashView::Flat); });
+    window->dressing().setShadowCheck([] { return true; });
     window->show();
     QTRY_COMPARE(logLines().size(), 4);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->splash(), nullptr);
-    EXPECT_EQ(window->shadow() != nullptr, c.shadow);
+    EXPECT_EQ(window->dressing().splash(), nullptr);
+    EXPECT_EQ(window->dressing().shadow() != nullptr, c.shadow);
     if (c.shadow) {
-      EXPECT_TRUE(window->shadow()->active());
+      EXPECT_TRUE(window->dressing().shadow()->active());
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(messages.isEmpty());
@@ -239,36 +241,36 @@ TEST(SplashWindow, MarginsBesideThePictureAreSeeThroughWhereTheSystemComposes) {
 TEST_F(WindowDressingTest, SplashHoldsTheWindowThenTheShadowFollows) {
   StartOptions o;
   window = std::make_unique<MainWindow>(o);
-  window->setSplashFactory([](QWidget* p) { return new SplashWindow(p, SplashView::Flat); });
-  window->setShadowCheck([] { return true; });
+  window->dressing().setSplashFactory([](QWidget* p) { return new SplashWindow(p, SplashView::Flat); });
+  window->dressing().setShadowCheck([] { return true; });
   window->show();
-  QTRY_VERIFY(window->splash() && window->splash()->isVisible());
-  SplashWindow* splash = window->splash();
+  QTRY_VERIFY(window->dressing().splash() && window->dressing().splash()->isVisible());
+  SplashWindow* splash = window->dressing().splash();
   EXPECT_EQ(QApplication::activeModalWidget(), splash);
-  EXPECT_EQ(window->shadow(), nullptr);
+  EXPECT_EQ(window->dressing().shadow(), nullptr);
   // Centred on the screen.
   EXPECT_EQ(splash->geometry().center(), splash->screen()->availableGeometry().center());
 
   QTRY_VERIFY_WITH_TIMEOUT(splash->enterReady(), kChainTimeout);
   QTest::mouseClick(viewOf(*splash), Qt::LeftButton, {},
                     middleOf(*splash, SplashLayer::Text_ok_kfz));
-  QTRY_COMPARE(window->splash(), nullptr);
-  ASSERT_NE(window->shadow(), nullptr);
-  WindowShadow* shadow = window->shadow();
+  QTRY_COMPARE(window->dressing().splash(), nullptr);
+  ASSERT_NE(window->dressing().shadow(), nullptr);
+  WindowShadow* shadow = window->dressing().shadow();
   EXPECT_EQ(shadow->shadowOffset(), 0);
   EXPECT_EQ(shadow->shadowColor(), QColor(Qt::black));
   QTRY_VERIFY(shadow->isVisible());
   EXPECT_EQ(shadow->geometry(), window->frameGeometry().adjusted(-16, -16, 16, 16));
 
   // The maximise button hides it; a second press brings it back around the window.
-  QTest::mousePress(window->TRzToolButton_max, Qt::LeftButton);
+  QTest::mousePress(part<QToolButton>(window, "TRzToolButton_max"), Qt::LeftButton);
   QTRY_VERIFY(!shadow->isVisible());
-  QTest::mousePress(window->TRzToolButton_max, Qt::LeftButton);
+  QTest::mousePress(part<QToolButton>(window, "TRzToolButton_max"), Qt::LeftButton);
   QTRY_VERIFY(shadow->isVisible());
   QTRY_COMPARE(shadow->geometry(), window->frameGeometry().adjusted(-16, -16, 16, 16));
 
   window->close();
-  EXPECT_EQ(window->shadow(), nullptr);
+  EXPECT_EQ(window->dressing().shadow(), nullptr);
 }
 
 }  // namespace

@@ -12,22 +12,15 @@
 #include "LinkServices.h"
 #include "PtyPair.h"
 
-/// The main window's side of the shared services: the port box names the pty, the log is a
-/// list of lines.
+/// The window's side of the shared services: the log is a list of lines.
 class TestLinkHost : public LinkHost {
  public:
-  QString comNameText() const override { return comName; }
-  QString baudText() const override { return QStringLiteral("115200"); }
-  int comNameCount() const override { return 1; }
-  void selectComName(int) override {}
-  void setComNameText(const QString& text) override { comName = text; }
   void appendLog(const QString& text) override {
     log << text;
     if (onLog) onLog(text);
   }
   void reportError(const QString& text) override { errors << text; }
 
-  QString comName;
   QStringList log;
   QStringList errors;
   std::function<void(const QString&)> onLog;  // runs on the GUI thread as each line comes in
@@ -43,7 +36,7 @@ class PidFrameHooks : public orv::ParserHooks {
 };
 
 /// An open link to a scripted flight controller. The program's port is the pty's slave side,
-/// opened through ComOpen; every byte it receives goes through a FrameParser into the
+/// opened at 115200 baud; every byte it receives goes through a FrameParser into the
 /// FakeHost's state, so acknowledgements reach its AckChannel exactly as in the program. The
 /// test plays the flight controller on the master side: pumpPeer() splits what the program
 /// sent into uplink frames and hands each to onFrame.
@@ -51,12 +44,12 @@ class AckLinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
-    linkHost.comName = pty.slavePath();
     services = std::make_unique<LinkServices>(&linkHost);
     setLinkServices(services.get());
     parser = std::make_unique<orv::FrameParser>(host.state().tele, hooks);
     parser->setAckChannel(&host.state().ack);
-    ASSERT_TRUE(ComOpen());
+    QString failure;
+    ASSERT_TRUE(services->openPort(pty.slavePath(), 115200, &failure)) << failure.toStdString();
     services->Link_OK = true;
     QObject::connect(services->ComPort1, &QSerialPort::readyRead, services.get(), [this] {
       const QByteArray chunk = services->ComPort1->readAll();

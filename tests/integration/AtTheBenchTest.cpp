@@ -13,6 +13,8 @@
 #include "PtyPair.h"
 #include "SessionControl.h"
 #include "SimProcess.h"
+#include "MavlinkPage.h"
+#include "Part.h"
 
 namespace {
 
@@ -36,15 +38,15 @@ class AtTheBench : public MainWindowFixture {
     return waitUntil(
         [&] {
           window->tim_listItems1Timer();
-          return window->RzGlyphStatus_dataerror->imageIndex() == image;
+          return part<GlyphStatus>(window, "RzGlyphStatus_dataerror")->imageIndex() == image;
         },
         3000);
   }
   bool showsStale() const {
-    return !window->lbl_nodata->isHidden() && !window->RzGlyphStatus_armed->isEnabled();
+    return !part<QLabel>(window, "lbl_nodata")->isHidden() && !part<GlyphStatus>(window, "RzGlyphStatus_armed")->isEnabled();
   }
   bool showsLive() const {
-    return window->lbl_nodata->isHidden() && window->RzGlyphStatus_armed->isEnabled();
+    return part<QLabel>(window, "lbl_nodata")->isHidden() && part<GlyphStatus>(window, "RzGlyphStatus_armed")->isEnabled();
   }
   QString log() const { return logLines().join('\n'); }
 };
@@ -60,15 +62,15 @@ TEST_F(AtTheBench, StaleTelemetryIsGreyedUntilFreshFramesArrive) {
   openOn(pty.slavePath());
   ASSERT_TRUE(pty.write(armedStatus()));
   ASSERT_TRUE(waitUntil([&] { return showsLive(); }, 3000));
-  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("解锁"));
   // The instruments page greys its side too while it is shown.
-  w->RzPageControl_form->setCurrentWidget(
-      w->RzPageControl_form->findChild<QWidget*>("TabSheet_state"));
-  InstrumentPage* inst = w->instrumentPage();
+  part<PageControl>(w, "RzPageControl_form")->setCurrentWidget(
+      part<PageControl>(w, "RzPageControl_form")->findChild<QWidget*>("TabSheet_state"));
+  InstrumentPage* inst = w->page<InstrumentPage>();
 
   // Silence for more than a second.
   ASSERT_TRUE(waitUntil([&] { return showsStale(); }, 3000));
-  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));  // kept, but grey
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("解锁"));  // kept, but grey
   if (w->activeTabCaption() == QStringLiteral("飞控状态")) {
     inst->tim_uiTimer();
     EXPECT_FALSE(inst->lbl_nodata->isHidden());
@@ -93,20 +95,20 @@ TEST_F(AtTheBench, TheErrorLightCountsRealErrorsOnlyWithMavlinkOnTheLine) {
   SimProcess sim;
   ASSERT_TRUE(sim.start({"--mavlink"})) << sim.stderrText().toStdString();
   MainWindow* w = start();
-  w->sSlider_mavlink->setOn(true);
+  part<OnOffSlider>(w, "sSlider_mavlink")->setOn(true);
   openOn(sim.device());
-  ASSERT_TRUE(waitUntil([&] { return w->mavlinkPage() && w->RX_BYTES > 4000; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return w->page<MavlinkPage>() && w->receive().RX_BYTES > 4000; }, 8000));
   QTest::qWait(1200);  // past whatever was cut at the open
-  const int64_t unknownBefore = w->unknownByteCount();
+  const int64_t unknownBefore = w->receive().unknownByteCount();
   int red = 0;
   for (int i = 0; i < 30; ++i) {
     QTest::qWait(50);
     w->tim_listItems1Timer();
-    if (w->RzGlyphStatus_dataerror->imageIndex() == 6) ++red;
+    if (part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->imageIndex() == 6) ++red;
   }
-  EXPECT_EQ(red, 0) << w->RzGlyphStatus_dataerror->toolTip().toStdString();
-  EXPECT_EQ(w->unknownByteCount(), unknownBefore);
-  EXPECT_EQ(w->sumErrorCount(), 0);
+  EXPECT_EQ(red, 0) << part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->toolTip().toStdString();
+  EXPECT_EQ(w->receive().unknownByteCount(), unknownBefore);
+  EXPECT_EQ(w->receive().sumErrorCount(), 0);
   sim.stop();
 }
 
@@ -120,12 +122,12 @@ TEST_F(AtTheBench, BytesThatAreNoFrameTurnTheLightRedAndAreCounted) {
   QByteArray bad = armedStatus();
   bad[bad.size() - 1] = char(bad.back() + 1);  // a sum error
   ASSERT_TRUE(pty.write(QByteArray("\x12\x34\x56", 3) + bad + armedStatus()));
-  ASSERT_TRUE(waitUntil([&] { return w->sumErrorCount() == 1; }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return w->receive().sumErrorCount() == 1; }, 3000));
   w->tim_listItems1Timer();
-  EXPECT_EQ(w->RzGlyphStatus_dataerror->imageIndex(), 6);
-  EXPECT_GE(w->unknownByteCount(), 3);
-  EXPECT_TRUE(w->RzGlyphStatus_dataerror->toolTip().contains(QStringLiteral("校验错误的数据帧1个")))
-      << w->RzGlyphStatus_dataerror->toolTip().toStdString();
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->imageIndex(), 6);
+  EXPECT_GE(w->receive().unknownByteCount(), 3);
+  EXPECT_TRUE(part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->toolTip().contains(QStringLiteral("校验错误的数据帧1个")))
+      << part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->toolTip().toStdString();
   // A second later, with good frames only, it is green again.
   QTest::qWait(1100);
   ASSERT_TRUE(pty.write(armedStatus()));
@@ -160,7 +162,7 @@ TEST_F(AtTheBench, AReplayAsksBeforeItClosesTheLinkAndOffersItBack) {
   ASSERT_EQ(questions.size(), 3);
   EXPECT_TRUE(questions[2].contains(QStringLiteral("重新打开"))) << questions[2].toStdString();
   EXPECT_TRUE(w->Link_OK());
-  EXPECT_EQ(w->cbb_baud->currentText(), "115200");
+  EXPECT_EQ(part<QComboBox>(w, "cbb_baud")->currentText(), "115200");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "MainWindowFixture.h"
 #include "Marquee.h"
 #include "PtyPair.h"
+#include "Part.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(BootLoaderText, TextsPaddedWithNulBytesShowWithoutThem) {
   ASSERT_TRUE(pty.ok());
   MainWindow* w = openLinkOn(pty.slavePath());
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
-  FirmwarePage* page = w->firmwarePage();
+  FirmwarePage* page = w->page<FirmwarePage>();
   QTest::mouseClick(page->btn_link, Qt::LeftButton);
   ASSERT_FALSE(pty.read(20, 3000).isEmpty()) << "no handshake burst";
   // Answer, hardware text and boot-loader text in one burst, short texts padded with NULs.
@@ -53,7 +54,7 @@ TEST_F(BootLoaderText, TextsPaddedWithNulBytesShowWithoutThem) {
     EXPECT_FALSE(page->lbl_boardinfo->text().contains(QChar(0)));
     EXPECT_TRUE(logLines().contains(c.boardShown));
     EXPECT_TRUE(logLines().contains(c.bootShown));
-    EXPECT_EQ(w->RzMarqueeStatus1->caption(), c.bootShown) << "the banner shows the last line";
+    EXPECT_EQ(part<Marquee>(w, "RzMarqueeStatus1")->caption(), c.bootShown) << "the banner shows the last line";
     ASSERT_TRUE(waitUntil([&] { return w->state().boot.BOOT_LINK_STATE == 0; }, 3000));
   }
 }

@@ -10,6 +10,7 @@
 #include "MainWindowFixture.h"
 #include "SimProcess.h"
 #include "WaveChart.h"
+#include "Part.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(DataWaveLink, PausedChartStandsStillWhileTheLinkKeepsRecording) {
   ASSERT_TRUE(sim.start({"--rate-scale", "1"})) << sim.stderrText().toStdString();
   MainWindow* w = openLinkOn(sim.device());
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
-  DataWavePage* wave = w->dataWavePage();
+  DataWavePage* wave = w->page<DataWavePage>();
   const orv::SampleStore& store = wave->chart1->store();
   ASSERT_TRUE(QTest::qWaitFor([&] { return store.size(9) >= 5; }, 15000));  // ROL
 

@@ -13,6 +13,7 @@
 #include "Marquee.h"
 #include "PtyPair.h"
 #include "SimProcess.h"
+#include "Part.h"
 
 namespace {
 
@@ -56,12 +57,12 @@ TEST_P(FirmwareSimulator, UpgradeWritesTheImageOrSaysItFailed) {
   ASSERT_TRUE(sim.start(QStringList{"--image-out", out} + c.options))
       << sim.stderrText().toStdString();
   MainWindow* w = start();
-  w->cbb_comname->setEditText(sim.device());
-  w->cbb_baud->setEditText("115200");
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  part<QComboBox>(w, "cbb_comname")->setEditText(sim.device());
+  part<QComboBox>(w, "cbb_baud")->setEditText("115200");
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
 
-  FirmwarePage* page = w->firmwarePage();
+  FirmwarePage* page = w->page<FirmwarePage>();
   QByteArray image(5000, 0);
   for (int k = 0; k < image.size(); ++k) image[k] = char((k * 13 + 7) & 0xFF);
   const QString in = files.filePath("fw.orv");
@@ -88,7 +89,7 @@ TEST_P(FirmwareSimulator, UpgradeWritesTheImageOrSaysItFailed) {
   if (c.succeeds) {
     EXPECT_TRUE(logHas(ok)) << logLines().join('\n').toStdString();
     // The banner holds the last line: the result, not the figures of the run.
-    EXPECT_EQ(w->RzMarqueeStatus1->caption(), ok);
+    EXPECT_EQ(part<Marquee>(w, "RzMarqueeStatus1")->caption(), ok);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }, 5000));
     QFile written(out);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

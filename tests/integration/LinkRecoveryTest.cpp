@@ -20,6 +20,7 @@
 #include "SessionControl.h"
 #include "StatusLabel.h"
 #include "TerminalPage.h"
+#include "Part.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ class LinkRecovery : public MainWindowFixture {
  protected:
   void openOn(const QString& path, const QString& baud = "115200") {
     MainWindow* w = window ? window.get() : start();
-    w->cbb_comname->setEditText(path);
-    w->cbb_baud->setEditText(baud);
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(path);
+    part<QComboBox>(w, "cbb_baud")->setEditText(baud);
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     ASSERT_TRUE(w->Link_OK()) << logLines().join('\n').toStdString();
   }
   /// Sends numbered data until the driver stops taking it and bytes wait in the program.
@@ -54,8 +55,8 @@ class LinkRecovery : public MainWindowFixture {
     return n;
   }
   bool showsClosed() const {
-    return !window->Link_OK() && window->btn_link->text() == QStringLiteral("打开连接") &&
-           window->RzLabel_linktype->text() == "COM:#\rBAUD:#";
+    return !window->Link_OK() && part<QToolButton>(window, "btn_link")->text() == QStringLiteral("打开连接") &&
+           part<StatusLabel>(window, "RzLabel_linktype")->text() == "COM:#\rBAUD:#";
   }
 };
 
@@ -69,7 +70,7 @@ TEST_F(LinkRecovery, FullTransmitQueueWaitsAndLosesNothing) {
   ASSERT_GT(w->link().queuedBytes(), 0) << "the driver never filled up";
   EXPECT_TRUE(w->link().ComPort1->isOpen());
   EXPECT_TRUE(w->Link_OK());
-  EXPECT_EQ(w->btn_link->text(), QStringLiteral("断开连接"));
+  EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("断开连接"));
   EXPECT_FALSE(logHas(QStringLiteral("发送失败"))) << logLines().join('\n').toStdString();
   EXPECT_FALSE(logHas(QStringLiteral("已断开")));
   // A terminal send still goes in behind, in order.
@@ -90,7 +91,7 @@ TEST_F(LinkRecovery, AStalledPeerAndAutoSendKeepTheBacklogBounded) {
   ASSERT_TRUE(pty.ok());
   openOn(pty.slavePath());
   MainWindow* w = window.get();
-  TerminalPage* term = w->terminalPage();
+  TerminalPage* term = w->page<TerminalPage>();
   term->rdb_commtxchr[0]->setChecked(true);
   term->setSlotText(1, QString(4096, QLatin1Char('A')));
   term->Edit_commtx1time->setValue(1);
@@ -195,21 +196,21 @@ TEST_F(LinkRecovery, UnpluggedPortShowsClosedAtOnceAndOneClickReopens) {
   ReplugPath dev;
   auto pty = std::make_unique<PtyPair>();
   dev.plug(*pty);
-  start()->sSlider_autoreopen->setOn(false);
+  part<OnOffSlider>(start(), "sSlider_autoreopen")->setOn(false);
   openOn(dev.path(), "250000");
   MainWindow* w = window.get();
   pty->closeMaster();  // pulled out
   dev.unplug();
   ASSERT_TRUE(waitUntil([&] { return showsClosed(); }, 5000));
   EXPECT_FALSE(w->link().ComPort1->isOpen());
-  EXPECT_TRUE(w->gpb_linkset->isEnabled());
+  EXPECT_TRUE(part<QGroupBox>(w, "gpb_linkset")->isEnabled());
   EXPECT_TRUE(logHas(QStringLiteral("已断开")));
   // Plugged in again; with the switch off nothing happens by itself.
   pty = std::make_unique<PtyPair>();
   dev.plug(*pty);
   w->reopenStep();
   EXPECT_TRUE(showsClosed());
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);  // one click
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);  // one click
   ASSERT_TRUE(w->Link_OK());
   EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
   ASSERT_TRUE(LinkSend("ok"));
@@ -221,26 +222,26 @@ TEST_F(LinkRecovery, SamePortComingBackIsReopenedAtTheSameRate) {
   auto pty = std::make_unique<PtyPair>();
   dev.plug(*pty);
   MainWindow* w = start();
-  ASSERT_TRUE(w->sSlider_autoreopen->isOn());  // on by default
+  ASSERT_TRUE(part<OnOffSlider>(w, "sSlider_autoreopen")->isOn());  // on by default
   openOn(dev.path(), "250000");
   pty->closeMaster();
   dev.unplug();
   ASSERT_TRUE(waitUntil([&] { return showsClosed(); }, 5000));
   w->reopenStep();  // still gone: nothing opens, nothing is logged
   EXPECT_TRUE(showsClosed());
-  w->cbb_baud->setEditText("9600");  // the rate it had counts, not what the box says now
+  part<QComboBox>(w, "cbb_baud")->setEditText("9600");  // the rate it had counts, not what the box says now
   pty = std::make_unique<PtyPair>();
   dev.plug(*pty);
   // The program's own timer notices it.
   ASSERT_TRUE(waitUntil([&] { return w->Link_OK(); }, 10000));
   EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
-  EXPECT_EQ(w->RzLabel_linktype->text(), "COM:" + dev.path() + "\rBAUD:250000");
-  EXPECT_EQ(w->btn_link->text(), QStringLiteral("断开连接"));
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_linktype")->text(), "COM:" + dev.path() + "\rBAUD:250000");
+  EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("断开连接"));
   EXPECT_EQ(logCount(QStringLiteral("自动打开")), 1);
   ASSERT_TRUE(LinkSend("back"));
   EXPECT_EQ(pty->read(4, 3000), QByteArray("back"));
   // Closed by the user: it stays closed.
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   w->reopenStep();
   EXPECT_TRUE(showsClosed());
 }
@@ -271,30 +272,30 @@ TEST_F(LinkRecovery, APortThatComesBackDuringAReplayWaitsForItsEnd) {
 
 TEST_F(LinkRecovery, AutoReopenSwitchIsKept) {
   MainWindow* w = start();
-  w->sSlider_autoreopen->setOn(false);
+  part<OnOffSlider>(w, "sSlider_autoreopen")->setOn(false);
   ASSERT_TRUE(w->close());
   window.reset();
-  EXPECT_FALSE(start()->sSlider_autoreopen->isOn());
+  EXPECT_FALSE(part<OnOffSlider>(start(), "sSlider_autoreopen")->isOn());
 }
 
 TEST_F(LinkRecovery, PortListIsReadAfreshSorted) {
   QStringList present = {"/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyUSB2"};
   MainWindow* w = start();
   w->setPortLister([&] { return present; });
-  w->cbb_comname->setEditText("/dev/mine");
+  part<QComboBox>(w, "cbb_comname")->setEditText("/dev/mine");
   auto items = [&] {
     QStringList l;
-    for (int i = 0; i < w->cbb_comname->count(); ++i) l << w->cbb_comname->itemText(i);
+    for (int i = 0; i < part<QComboBox>(w, "cbb_comname")->count(); ++i) l << part<QComboBox>(w, "cbb_comname")->itemText(i);
     return l;
   };
-  w->cbb_comname->showPopup();
-  w->cbb_comname->hidePopup();
+  part<QComboBox>(w, "cbb_comname")->showPopup();
+  part<QComboBox>(w, "cbb_comname")->hidePopup();
   EXPECT_EQ(items(), (QStringList{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
-  EXPECT_EQ(w->cbb_comname->currentText(), "/dev/mine");  // what was typed stays
+  EXPECT_EQ(part<QComboBox>(w, "cbb_comname")->currentText(), "/dev/mine");  // what was typed stays
   // An adapter plugged in later shows up the next time the list opens.
   present << "/dev/ttyUSB3";
-  w->cbb_comname->showPopup();
-  w->cbb_comname->hidePopup();
+  part<QComboBox>(w, "cbb_comname")->showPopup();
+  part<QComboBox>(w, "cbb_comname")->hidePopup();
   EXPECT_EQ(items(),
             (QStringList{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB3", "/dev/ttyUSB10"}));
 }
@@ -304,19 +305,19 @@ TEST_F(LinkRecovery, ScanReadsTheListAfreshAndSelectsTheFirstPortThatOpens) {
   QStringList present = {"/dev/orvgs-missing-1", "/dev/orvgs-missing-2"};
   MainWindow* w = start();
   w->setPortLister([&] { return present; });
-  QTest::mouseClick(w->btn_comscan, Qt::LeftButton);
-  EXPECT_EQ(w->cbb_comname->currentText(), QStringLiteral("无可用串口!"));
+  QTest::mouseClick(part<QToolButton>(w, "btn_comscan"), Qt::LeftButton);
+  EXPECT_EQ(part<QComboBox>(w, "cbb_comname")->currentText(), QStringLiteral("无可用串口!"));
   present << pty.slavePath() << "/dev/orvgs-missing-3";  // plugged in after the start
-  QTest::mouseClick(w->btn_comscan, Qt::LeftButton);
-  EXPECT_EQ(w->cbb_comname->currentText(), pty.slavePath());
+  QTest::mouseClick(part<QToolButton>(w, "btn_comscan"), Qt::LeftButton);
+  EXPECT_EQ(part<QComboBox>(w, "cbb_comname")->currentText(), pty.slavePath());
   EXPECT_FALSE(w->link().ComPort1->isOpen());
   // Only the first twenty entries are tried; /dev/pts/N sorts after all of these.
   present.clear();
   for (int i = 1; i <= 25; ++i) present << QStringLiteral("/dev/orvgs-missing-%1").arg(i);
   present << pty.slavePath();
-  QTest::mouseClick(w->btn_comscan, Qt::LeftButton);
-  ASSERT_EQ(w->cbb_comname->itemText(25), pty.slavePath());
-  EXPECT_EQ(w->cbb_comname->currentText(), QStringLiteral("无可用串口!"));
+  QTest::mouseClick(part<QToolButton>(w, "btn_comscan"), Qt::LeftButton);
+  ASSERT_EQ(part<QComboBox>(w, "cbb_comname")->itemText(25), pty.slavePath());
+  EXPECT_EQ(part<QComboBox>(w, "cbb_comname")->currentText(), QStringLiteral("无可用串口!"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "PtyPair.h"
 #include "SessionControl.h"
 #include "SimProcess.h"
+#include "Part.h"
 
 namespace {
 
@@ -29,17 +30,17 @@ TEST_F(MapLink, SimulatorFlightDrawsItsTrackFollowedAndAReplayGivesTheSameFixes)
   // The 3-D fix a second after start; the figure eight at about 6 m/s from there.
   ASSERT_TRUE(sim.start({"--gps-fix", "1"})) << sim.stderrText().toStdString();
   MainWindow* w = start();
-  MapPage* page = w->mapPage();
+  MapPage* page = w->page<MapPage>();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->objectName(), "Form_map");
-  w->RzPageControl_form->setCurrentWidget(w->TabSheet_other);
-  w->RzPageControl_otherfun->setCurrentWidget(page->parentWidget());
+  part<PageControl>(w, "RzPageControl_form")->setCurrentWidget(part<QWidget>(w, "TabSheet_other"));
+  part<PageControl>(w, "RzPageControl_otherfun")->setCurrentWidget(page->parentWidget());
   ASSERT_TRUE(page->isVisible());
   EXPECT_TRUE(page->tmr_map.isActive());
 
-  w->cbb_comname->setEditText(sim.device());
-  w->cbb_baud->setEditText("115200");
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  part<QComboBox>(w, "cbb_comname")->setEditText(sim.device());
+  part<QComboBox>(w, "cbb_baud")->setEditText("115200");
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
 
   // Home is the first 3-D fix; the track grows from the fixes.
@@ -75,7 +76,7 @@ TEST_F(MapLink, SimulatorFlightDrawsItsTrackFollowedAndAReplayGivesTheSameFixes)
   // Closing the link ends the session recording; its replay gives the very same fixes.
   const QString recorded = w->session()->recordingPath();
   ASSERT_FALSE(recorded.isEmpty());
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   const std::vector<orv::TrackPoint> live = page->track().points();
   const int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000;
   EXPECT_GT(live.front().timeUs, now - 60'000'000);

@@ -14,6 +14,7 @@
 #include "Envelope.h"
 #include "MainWindowFixture.h"
 #include "PtyPair.h"
+#include "Part.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(ReceivePathFaults, CsvRecordingToAFullDiskWhileFramesStream) {
   MainWindow* w = openLinkOn(pty.slavePath(), "921600");
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
 
-  CsvRecordingPage* csv = w->csvRecordingPage();
+  CsvRecordingPage* csv = w->page<CsvRecordingPage>();
   for (QCheckBox* c : csv->sCheckBox) c->setChecked(true);
   csv->edt_saveaddr->setText("/dev/full");
   csv->cbb_writeevt->setCurrentText("Angle-ROL");
@@ -65,7 +66,7 @@ TEST_F(ReceivePathFaults, CsvRecordingToAFullDiskWhileFramesStream) {
   ASSERT_TRUE(waitUntil(
       [&] { return w->state().tele.ANGLE_X == static_cast<float>(roll / 100.0L); }, 10000))
       << w->state().tele.ANGLE_X;
-  EXPECT_EQ(w->parser().reentries(), 0u);
+  EXPECT_EQ(w->receive().parser().reentries(), 0u);
   EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
   EXPECT_TRUE(messages.value(0).contains("/dev/full")) << messages.value(0).toStdString();
   EXPECT_TRUE(QFileInfo::exists("/dev/full"));  // a device is written to, never replaced

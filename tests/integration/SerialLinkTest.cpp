@@ -17,6 +17,7 @@
 #include "PtyPair.h"
 #include "RadioGroup.h"
 #include "StatusLabel.h"
+#include "Part.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ class SerialLink : public MainWindowFixture {
   /// Starts the window and opens the link on the pty at the given rate.
   void openOn(PtyPair& pty, const QString& baud = "115200") {
     MainWindow* w = window ? window.get() : start();
-    w->cbb_comname->setEditText(pty.slavePath());
-    w->cbb_baud->setEditText(baud);
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(pty.slavePath());
+    part<QComboBox>(w, "cbb_baud")->setEditText(baud);
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
   }
   int logCount(const QString& line) const { return logLines().count(line); }
@@ -45,15 +46,15 @@ TEST_F(SerialLink, OpensAtAnyIntegerRateAndShowsTheLinkInTheStatusBar) {
   openOn(pty, "250000");
   MainWindow* w = window.get();
   EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
-  EXPECT_EQ(w->btn_link->text(), QStringLiteral("断开连接"));
-  EXPECT_FALSE(w->gpb_linkset->isEnabled());
-  EXPECT_EQ(w->RzLabel_linktype->text(), "COM:" + pty.slavePath() + "\rBAUD:250000");
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("断开连接"));
+  EXPECT_FALSE(part<QGroupBox>(w, "gpb_linkset")->isEnabled());
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_linktype")->text(), "COM:" + pty.slavePath() + "\rBAUD:250000");
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   EXPECT_FALSE(w->Link_OK());
   EXPECT_FALSE(w->link().ComPort1->isOpen());
-  EXPECT_EQ(w->btn_link->text(), QStringLiteral("打开连接"));
-  EXPECT_TRUE(w->gpb_linkset->isEnabled());
-  EXPECT_EQ(w->RzLabel_linktype->text(), "COM:#\rBAUD:#");
+  EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("打开连接"));
+  EXPECT_TRUE(part<QGroupBox>(w, "gpb_linkset")->isEnabled());
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_linktype")->text(), "COM:#\rBAUD:#");
 }
 
 TEST_F(SerialLink, RefusesABaudTextThatIsNoInteger) {
@@ -61,9 +62,9 @@ TEST_F(SerialLink, RefusesABaudTextThatIsNoInteger) {
   MainWindow* w = start();
   for (const char* text : {"fast", "", "115200.5"}) {
     messages.clear();
-    w->cbb_comname->setEditText(pty.slavePath());
-    w->cbb_baud->setEditText(text);
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(pty.slavePath());
+    part<QComboBox>(w, "cbb_baud")->setEditText(text);
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     EXPECT_FALSE(w->Link_OK()) << text;
     EXPECT_FALSE(w->link().ComPort1->isOpen()) << text;
     ASSERT_EQ(messages.size(), 1) << text;
@@ -73,8 +74,8 @@ TEST_F(SerialLink, RefusesABaudTextThatIsNoInteger) {
 
 TEST_F(SerialLink, OpenFailureIsLoggedWithTheSystemReason) {
   MainWindow* w = start();
-  w->cbb_comname->setEditText("/dev/orvgs-no-such-port");
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  part<QComboBox>(w, "cbb_comname")->setEditText("/dev/orvgs-no-such-port");
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   EXPECT_FALSE(w->Link_OK());
   const QString line = logLines().last();
   EXPECT_TRUE(line.startsWith(QStringLiteral("串口打开失败...（/dev/orvgs-no-such-port：")))
@@ -163,15 +164,15 @@ TEST_F(SerialLink, CountersGoPastTwoGibibytes) {
   openOn(pty);
   MainWindow* w = window.get();
   const int64_t start = (int64_t(1) << 31) - 50;  // a few bytes short of the 32-bit limit
-  w->RX_BYTES = start;
+  w->receive().RX_BYTES = start;
   w->link().TX_BYTES = start;
   ASSERT_TRUE(pty.write(QByteArray(100, 'x')));
   ASSERT_TRUE(LinkSend(QByteArray(200, 'y')));
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == start + 100; }, 5000)) << w->RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == start + 100; }, 5000)) << w->receive().RX_BYTES;
   EXPECT_EQ(pty.read(200, 5000).size(), 200);
   EXPECT_EQ(w->link().TX_BYTES.load(), start + 200);
   w->tim_listItems1Timer();
-  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:2147483698\rTX:2147483798");
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_rxtx")->text(), "RX:2147483698\rTX:2147483798");
 }
 
 TEST_F(SerialLink, SendsHexAndTextAndCountsTheBytes) {
@@ -188,10 +189,10 @@ TEST_F(SerialLink, SendsHexAndTextAndCountsTheBytes) {
   EXPECT_TRUE(ComSend("xyz"));
   EXPECT_EQ(pty.read(3, 2000), QByteArray("xyz"));
   w->tim_listItems1Timer();
-  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:0\rTX:26");
-  QTest::mouseClick(w->btn_clear, Qt::LeftButton);
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_rxtx")->text(), "RX:0\rTX:26");
+  QTest::mouseClick(part<QToolButton>(w, "btn_clear"), Qt::LeftButton);
   w->tim_listItems1Timer();
-  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:0\rTX:0");
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_rxtx")->text(), "RX:0\rTX:0");
 }
 
 TEST_F(SerialLink, ClosedLinkFailsQuietlyExceptThroughSendHexText) {
@@ -212,10 +213,10 @@ TEST_F(SerialLink, BytesWaitingBeforeTheOpenAreDropped) {
   MainWindow* w = window.get();
   const std::vector<uint8_t> power = orv::buildDownlink(0x05, {0x04, 0xB0, 0x00, 0x0C});
   ASSERT_TRUE(pty.write(QByteArray(reinterpret_cast<const char*>(power.data()), 9)));
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES >= 9; }));
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES >= 9; }));
   QTest::qWait(100);
-  EXPECT_EQ(w->RX_BYTES, 9);
-  EXPECT_FALSE(w->DATA_ERROR());
+  EXPECT_EQ(w->receive().RX_BYTES, 9);
+  EXPECT_FALSE(w->receive().parser().DATA_ERROR);
 }
 
 TEST_F(SerialLink, TelemetryReachesTheStatusBar) {
@@ -228,15 +229,15 @@ TEST_F(SerialLink, TelemetryReachesTheStatusBar) {
   // The POWER frame is split across two reads: the rest goes out only once the pump has read
   // the first burst.
   ASSERT_TRUE(pty.write(status + power.left(4)));
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == 22; }, 10000)) << w->RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == 22; }, 10000)) << w->receive().RX_BYTES;
   EXPECT_FLOAT_EQ(w->state().tele.ANGLE_X, 12.34f);
   ASSERT_TRUE(pty.write(power.mid(4)));
   // One pump step after the second part, one status step after that.
-  ASSERT_TRUE(waitUntil([&] { return w->RzGlyphStatus_votage->caption() == "12.0V"; }, 2000));
-  EXPECT_EQ(w->RX_BYTES, 27);
-  EXPECT_EQ(w->RzLabel_rxtx->text(), "RX:27\rTX:0");
-  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));
-  EXPECT_EQ(w->RzGlyphStatus_dataerror->imageIndex(), 7);
+  ASSERT_TRUE(waitUntil([&] { return part<GlyphStatus>(w, "RzGlyphStatus_votage")->caption() == "12.0V"; }, 2000));
+  EXPECT_EQ(w->receive().RX_BYTES, 27);
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_rxtx")->text(), "RX:27\rTX:0");
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("解锁"));
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->imageIndex(), 7);
   EXPECT_FLOAT_EQ(w->state().tele.ANGLE_X, 12.34f);
 }
 
@@ -251,20 +252,20 @@ TEST_F(SerialLink, SumCheckSwitchReachesTheParser) {
   PtyPair pty;
   openOn(pty);
   MainWindow* w = window.get();
-  ASSERT_FALSE(w->sSlider_datasumcheck->isOn());
+  ASSERT_FALSE(part<OnOffSlider>(w, "sSlider_datasumcheck")->isOn());
   const QByteArray volts12 = bytes({0xAA, 0xAA, 0x05, 0x04, 0x04, 0xB0, 0x00, 0x0C, 0x00});
   const QByteArray volts14 = bytes({0xAA, 0xAA, 0x05, 0x04, 0x05, 0x78, 0x00, 0x0C, 0x00});
   ASSERT_TRUE(pty.write(volts12));  // the right sum would be 0x1D
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == 9; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == 9; }, 10000));
   EXPECT_FLOAT_EQ(w->state().tele.PLANE_VOTAGE, 12.0f);
-  EXPECT_FALSE(w->DATA_ERROR());
+  EXPECT_FALSE(w->receive().parser().DATA_ERROR);
 
-  QTest::mouseClick(w->sSlider_datasumcheck, Qt::LeftButton);
-  ASSERT_TRUE(w->sSlider_datasumcheck->isOn());
+  QTest::mouseClick(part<OnOffSlider>(w, "sSlider_datasumcheck"), Qt::LeftButton);
+  ASSERT_TRUE(part<OnOffSlider>(w, "sSlider_datasumcheck")->isOn());
   ASSERT_TRUE(pty.write(volts14));
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == 18; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == 18; }, 10000));
   EXPECT_FLOAT_EQ(w->state().tele.PLANE_VOTAGE, 12.0f);
-  EXPECT_TRUE(w->DATA_ERROR());
+  EXPECT_TRUE(w->receive().parser().DATA_ERROR);
 }
 
 TEST_F(SerialLink, PortAndBaudGivenAtStartOpenTheLink) {
@@ -275,7 +276,7 @@ TEST_F(SerialLink, PortAndBaudGivenAtStartOpenTheLink) {
   ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
   EXPECT_TRUE(w->link().ComPort1->isOpen());
   EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
-  EXPECT_EQ(w->cbb_comname->currentText(), pty.slavePath());
+  EXPECT_EQ(part<QComboBox>(w, "cbb_comname")->currentText(), pty.slavePath());
   EXPECT_TRUE(LinkSend("up"));
   EXPECT_EQ(pty.read(2, 2000), QByteArray("up"));
 }
@@ -293,22 +294,22 @@ TEST_F(SerialLink, LargeBurstsLoseNoFrame) {
     burst.append(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
   }
   ASSERT_TRUE(pty.write(burst));
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == burst.size(); }, 5000)) << w->RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == burst.size(); }, 5000)) << w->receive().RX_BYTES;
   EXPECT_FLOAT_EQ(w->state().tele.PLANE_VOTAGE, 39.99f);
-  EXPECT_FALSE(w->DATA_ERROR());
+  EXPECT_FALSE(w->receive().parser().DATA_ERROR);
 }
 
 TEST_F(SerialLink, NothingIsReadWhileTcpIsSelected) {
   PtyPair pty;
   openOn(pty);
   MainWindow* w = window.get();
-  w->rdg_linkmode->setItemIndex(1);
+  part<RadioGroup>(w, "rdg_linkmode")->setItemIndex(1);
   ASSERT_TRUE(pty.write(bytes({0xAA, 0xAA, 0x05, 0x04, 0x04, 0xB0, 0x00, 0x0C, 0x1D})));
   // The bytes have reached the port and its pump step has run: it read nothing.
   QSerialPort* port = w->link().ComPort1;
   ASSERT_TRUE(waitUntil([&] { return port->bytesAvailable() == 9; }, 10000));
-  ASSERT_TRUE(waitUntil([&] { return !w->tim_list[0].isActive(); }, 10000));
-  EXPECT_EQ(w->RX_BYTES, 0);
+  ASSERT_TRUE(waitUntil([&] { return !part<QTimer>(w, "tim_listItem0")->isActive(); }, 10000));
+  EXPECT_EQ(w->receive().RX_BYTES, 0);
   EXPECT_EQ(port->bytesAvailable(), 9);
 }
 

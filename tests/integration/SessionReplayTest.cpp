@@ -16,6 +16,7 @@
 #include "PtyPair.h"
 #include "SessionControl.h"
 #include "SessionFile.h"
+#include "Part.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ class SessionReplay : public MainWindowFixture {
  protected:
   void openOn(PtyPair& pty) {
     MainWindow* w = window ? window.get() : start();
-    w->cbb_comname->setEditText(pty.slavePath());
-    w->cbb_baud->setEditText("115200");
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(pty.slavePath());
+    part<QComboBox>(w, "cbb_baud")->setEditText("115200");
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
   }
   QStringList sessionFiles() const {
@@ -104,11 +105,11 @@ TEST_F(SessionReplay, ALiveRunIsRecordedAndItsReplayGivesTheSameState) {
       ASSERT_TRUE(SendHexText("AA AF 01 01 01 5C", true));
     }
   }
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == total; }, 20000)) << w->RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == total; }, 20000)) << w->receive().RX_BYTES;
   const QString live = telemetryText(w->state().tele);
-  const bool liveError = w->DATA_ERROR();
+  const bool liveError = w->receive().parser().DATA_ERROR;
   const QString recorded = s->recordingPath();
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   EXPECT_FALSE(s->isRecording());
   EXPECT_FALSE(s->lbl_session_rec->isVisibleTo(w));
   ASSERT_EQ(sessionFiles(), QStringList{QFileInfo(recorded).fileName()});
@@ -135,11 +136,11 @@ TEST_F(SessionReplay, ALiveRunIsRecordedAndItsReplayGivesTheSameState) {
 
   // Replayed as fast as possible, into a cleared window: the same state, the port closed.
   w->btn_clearClick();
-  w->resetReceiveState();
+  w->receive().reset();
   replayWhole(recorded);
   EXPECT_EQ(telemetryText(w->state().tele), live);
-  EXPECT_EQ(w->DATA_ERROR(), liveError);
-  EXPECT_EQ(w->RX_BYTES, total);
+  EXPECT_EQ(w->receive().parser().DATA_ERROR, liveError);
+  EXPECT_EQ(w->receive().RX_BYTES, total);
   EXPECT_FALSE(w->Link_OK());
   EXPECT_TRUE(s->pnl_replay->isVisibleTo(w));
   EXPECT_FALSE(s->isRecording()) << "a replay is never recorded";
@@ -170,7 +171,7 @@ TEST_F(SessionReplay, SeekingAndPausingReplayFromTheNearestBlock) {
   SessionControl* s = w->session();
   replayWhole(kSample);
   const QString end = telemetryText(w->state().tele);
-  const int endRx = w->RX_BYTES;
+  const int endRx = w->receive().RX_BYTES;
   const uint64_t total = s->durationUs();
   ASSERT_GT(total, 2000000u);
   EXPECT_EQ(s->sld_replay_pos->maximum(), int(total / 1000));
@@ -189,10 +190,10 @@ TEST_F(SessionReplay, SeekingAndPausingReplayFromTheNearestBlock) {
   s->setPlaying(true);
   s->setPlaying(false);
   const uint64_t pos = s->positionUs();
-  const int rx = w->RX_BYTES;
+  const int rx = w->receive().RX_BYTES;
   QTest::qWait(50);
   EXPECT_EQ(s->positionUs(), pos);
-  EXPECT_EQ(w->RX_BYTES, rx);
+  EXPECT_EQ(w->receive().RX_BYTES, rx);
   // Playing at 8× moves on by the clock; the fastest speed runs to the end by itself.
   s->setSpeed(SessionControl::X8);
   s->setPlaying(true);
@@ -200,7 +201,7 @@ TEST_F(SessionReplay, SeekingAndPausingReplayFromTheNearestBlock) {
   s->cbb_replay_speed->setCurrentIndex(4);
   EXPECT_TRUE(waitUntil([&] { return s->atEnd() && !s->isPlaying(); }, 20000));
   EXPECT_EQ(telemetryText(w->state().tele), end);
-  EXPECT_EQ(w->RX_BYTES, rx + endRx) << "every block once after the seek to the start";
+  EXPECT_EQ(w->receive().RX_BYTES, rx + endRx) << "every block once after the seek to the start";
   EXPECT_EQ(s->lbl_replay_time->text().section(" / ", 0, 0),
             s->lbl_replay_time->text().section(" / ", 1, 1));
   // Play at the end starts over; the stop button hides the bar.
@@ -240,7 +241,7 @@ TEST_F(SessionReplay, DamagedFilesReplayUpToTheDamageAndSaySo) {
     messages.clear();
     w->btn_clearClick();
     replayWhole(path);
-    EXPECT_EQ(w->RX_BYTES, wholeBytes) << c.what;
+    EXPECT_EQ(w->receive().RX_BYTES, wholeBytes) << c.what;
     ASSERT_EQ(messages.size(), 1) << c.what;
     EXPECT_TRUE(messages[0].contains(QStringLiteral("已损坏"))) << c.what;
     w->session()->stopReplay();
@@ -391,7 +392,7 @@ TEST_F(SessionReplay, AnUnpluggedPortEndsTheRecordingCleanly) {
   MainWindow* w = window.get();
   const QString path = w->session()->recordingPath();
   ASSERT_TRUE(pty.write(QByteArray::fromHex("AAAA0102AB")));
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES == 5; }));
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == 5; }));
   pty.closeMaster();
   ASSERT_TRUE(waitUntil([&] { return !w->session()->isRecording(); }, 5000));
   EXPECT_FALSE(w->session()->lbl_session_rec->isVisibleTo(w));

@@ -8,6 +8,7 @@
 #include "MainWindowFixture.h"
 #include "PtyPair.h"
 #include "UplinkSend.h"
+#include "Part.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ TEST_F(Shutdown, PagesAndWorkersGoBeforeTheSharedState) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     MainWindow* w = start();
-    w->cbb_comname->setEditText(pty.slavePath());
-    w->cbb_baud->setEditText("115200");
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(pty.slavePath());
+    part<QComboBox>(w, "cbb_baud")->setEditText("115200");
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     ASSERT_TRUE(w->Link_OK());
-    FcSettingsPage* page = w->fcSettingsPage();
+    FcSettingsPage* page = w->page<FcSettingsPage>();
     answers << 0;  // write the start values, as asked
     page->btn_write_set->click();
     ASSERT_EQ(pty.read(23, 5000).size(), 23) << "the first PID frame goes out";

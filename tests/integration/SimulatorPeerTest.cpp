@@ -18,6 +18,7 @@
 #include "PtyPair.h"
 #include "SimProcess.h"
 #include "UplinkSend.h"
+#include "Part.h"
 
 namespace {
 
@@ -36,14 +37,14 @@ class SimulatorPeer : public MainWindowFixture {
   void connectTo(const QStringList& simOptions) {
     ASSERT_TRUE(sim.start(simOptions)) << sim.stderrText().toStdString();
     MainWindow* w = window ? window.get() : start();
-    w->cbb_comname->setEditText(sim.device());
-    w->cbb_baud->setEditText("115200");
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(sim.device());
+    part<QComboBox>(w, "cbb_baud")->setEditText("115200");
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
   }
   bool logHas(const QString& line) const { return logLines().contains(line); }
   int pidValue(int row, int term) const {
-    return window->fcSettingsPage()->spe_pid[row - 1][term]->value();
+    return window->page<FcSettingsPage>()->spe_pid[row - 1][term]->value();
   }
 
   SimProcess sim;
@@ -55,30 +56,30 @@ TEST_F(SimulatorPeer, LiveTelemetryReachesTheRecordAndTheStatusBar) {
   MainWindow* w = window.get();
   ASSERT_TRUE(waitUntil([&] { return w->state().tele.PLANE_VOTAGE > 10.0f; }, 5000));
   const float yaw = w->state().tele.ANGLE_Z;
-  const int64_t rx = w->RX_BYTES;
-  ASSERT_TRUE(waitUntil([&] { return w->RX_BYTES > rx + 2000; }, 5000));
-  EXPECT_FALSE(w->DATA_ERROR());
+  const int64_t rx = w->receive().RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES > rx + 2000; }, 5000));
+  EXPECT_FALSE(w->receive().parser().DATA_ERROR);
   EXPECT_TRUE(w->state().tele.FLY_ARMED);
   EXPECT_GT(w->state().tele.ACC_Z, 0);
   EXPECT_NE(w->state().tele.Gps_Data.Latitude, 0.0);
   EXPECT_GT(w->state().tele.MOTO_PWM_1, 0);
   EXPECT_NE(w->state().tele.ANGLE_Z, yaw) << "the craft turns slowly";
   w->tim_listItems1Timer();
-  EXPECT_EQ(w->RzGlyphStatus_armed->caption(), QStringLiteral("解锁"));
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("解锁"));
 }
 
 TEST_F(SimulatorPeer, ReadRequestFillsThePidRowsAndAnUploadIsAcknowledged) {
   connectTo({});
-  QTest::mouseClick(window->fcSettingsPage()->btn_read_set, Qt::LeftButton);
+  QTest::mouseClick(window->page<FcSettingsPage>()->btn_read_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return pidValue(1, 0) == 150; }, 5000));
   ASSERT_TRUE(waitUntil([&] { return pidValue(11, 0) == 100; }, 5000));
   EXPECT_EQ(pidValue(1, 2), 300);
   EXPECT_EQ(pidValue(3, 0), 200);
   EXPECT_EQ(pidValue(7, 1), 10);
 
-  window->fcSettingsPage()->spe_pid[0][0]->setValue(321);     // row 1 P
-  window->fcSettingsPage()->spe_pid[17][2]->setValue(65535);  // row 18 D
-  QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
+  window->page<FcSettingsPage>()->spe_pid[0][0]->setValue(321);     // row 1 P
+  window->page<FcSettingsPage>()->spe_pid[17][2]->setValue(65535);  // row 18 D
+  QTest::mouseClick(window->page<FcSettingsPage>()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("PID数据帧6发送成功！")); }, 10000))
       << logLines().join('\n').toStdString();
   for (int n = 1; n <= 6; ++n)
@@ -86,8 +87,8 @@ TEST_F(SimulatorPeer, ReadRequestFillsThePidRowsAndAnUploadIsAcknowledged) {
   EXPECT_FALSE(logHas(QStringLiteral("发送失败!")));
 
   // The simulator stored the rows: reading them back shows the written values.
-  window->fcSettingsPage()->spe_pid[0][0]->setValue(0);
-  QTest::mouseClick(window->fcSettingsPage()->btn_read_set, Qt::LeftButton);
+  window->page<FcSettingsPage>()->spe_pid[0][0]->setValue(0);
+  QTest::mouseClick(window->page<FcSettingsPage>()->btn_read_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return pidValue(1, 0) == 321; }, 5000));
   EXPECT_EQ(pidValue(18, 2), -1);  // read back signed
 }
@@ -96,7 +97,7 @@ TEST_F(SimulatorPeer, DroppedAcknowledgementsGiveTheRetryLines) {
   ACK_TIMEOUT = 150;
   connectTo({"--ack-drop", "1"});
   answers << 0;  // write without reading first
-  QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
+  QTest::mouseClick(window->page<FcSettingsPage>()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));
   QStringList expected = {QStringLiteral("发送PID数据帧1....")};
   for (int a = 1; a <= 5; ++a) expected << QStringLiteral("等待校验数据超时，重试%1").arg(a);
@@ -111,7 +112,7 @@ TEST_F(SimulatorPeer, CorruptedAcknowledgementIsACheckError) {
   // before a reply that the receive pump has yet to read.
   connectTo({"--ack-corrupt", "1"});
   answers << 0;  // write without reading first
-  QTest::mouseClick(window->fcSettingsPage()->btn_write_set, Qt::LeftButton);
+  QTest::mouseClick(window->page<FcSettingsPage>()->btn_write_set, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return logHas(QStringLiteral("发送失败!")); }, 10000));
   for (int a = 1; a <= 5; ++a) EXPECT_TRUE(logHas(QStringLiteral("校验出错，重试%1").arg(a))) << a;
 }
@@ -125,16 +126,16 @@ TEST_F(SimulatorPeer, UnpluggedSimulatorClosesThePort) {
   EXPECT_TRUE(logLines().last().contains(QStringLiteral("已断开")));
   // The link shows closed at once, so one click opens it again.
   EXPECT_FALSE(w->Link_OK());
-  EXPECT_EQ(w->btn_link->text(), QStringLiteral("打开连接"));
+  EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("打开连接"));
 }
 
 TEST_F(SimulatorPeer, InstrumentPageFollowsTheCraftAndItsCaptionsCalibrate) {
   connectTo({});
   MainWindow* w = window.get();
-  PageControl* tabs = w->RzPageControl_form;
+  PageControl* tabs = part<PageControl>(w, "RzPageControl_form");
   for (int i = 0; i < tabs->count(); ++i)
     if (tabs->tabText(i) == QStringLiteral("飞控状态")) tabs->setCurrentIndex(i);
-  InstrumentPage* page = w->instrumentPage();
+  InstrumentPage* page = w->page<InstrumentPage>();
   ASSERT_TRUE(
       waitUntil([&] { return page->RzLabel_armed->text() == QStringLiteral("解锁"); }, 5000));
   const QString yaw = page->RzLabel_fast_yaw->text();

@@ -16,6 +16,7 @@
 #include "PageControl.h"
 #include "PtyPair.h"
 #include "TerminalPage.h"
+#include "Part.h"
 
 namespace {
 
@@ -23,23 +24,23 @@ class TerminalLink : public MainWindowFixture {
  protected:
   void openOn(PtyPair& pty) {
     MainWindow* w = start();
-    w->cbb_comname->setEditText(pty.slavePath());
-    w->cbb_baud->setEditText("115200");
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(pty.slavePath());
+    part<QComboBox>(w, "cbb_baud")->setEditText("115200");
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
-    page = w->terminalPage();
+    page = w->page<TerminalPage>();
   }
   void showTab(const QString& caption) {
-    PageControl* pc = window->RzPageControl_form;
+    PageControl* pc = part<PageControl>(window, "RzPageControl_form");
     for (int i = 0; i < pc->count(); ++i)
       if (pc->tabText(i) == caption) pc->setCurrentIndex(i);
     ASSERT_EQ(window->activeTabCaption(), caption);
   }
   /// Writes bytes as the peer and waits until the pump has read them all.
   void receive(PtyPair& pty, const QByteArray& b) {
-    const int32_t before = window->RX_BYTES;
+    const int32_t before = window->receive().RX_BYTES;
     ASSERT_TRUE(pty.write(b));
-    ASSERT_TRUE(waitUntil([&] { return window->RX_BYTES >= before + b.size(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return window->receive().RX_BYTES >= before + b.size(); }, 10000));
   }
   QString shown() const { return page->edt_rx1->text(); }
   static QByteArray bytes(std::initializer_list<int> b) {
@@ -108,7 +109,7 @@ TEST_F(TerminalLink, SlotsSendHexOrTextAndAutoSendRepeatsSlotOne) {
 
 TEST_F(TerminalLink, AutoSendOnAClosedLinkLogsOneCountedLine) {
   start();
-  page = window->terminalPage();
+  page = window->page<TerminalPage>();
   page->setSlotText(1, "01");
   page->Edit_commtx1time->setValue(1);
   page->ckb_commtx1autosend->click();

@@ -26,6 +26,7 @@
 #include "UserFramesPage.h"
 #include "WaveChart.h"
 #include "XYWavePage.h"
+#include "Part.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ class UserFramesLink : public MainWindowFixture {
   }
   void openOn(const QString& device) {
     MainWindow* w = start();
-    w->cbb_comname->setEditText(device);
-    w->cbb_baud->setEditText("115200");
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(device);
+    part<QComboBox>(w, "cbb_baud")->setEditText("115200");
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     ASSERT_TRUE(w->Link_OK()) << messages.join('\n').toStdString();
   }
-  UserFramesPage* rx2() const { return window->userFramesPage(); }
+  UserFramesPage* rx2() const { return window->page<UserFramesPage>(); }
   void settle() {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rx2()->tmr_save->isActive(); }, 10000));
   }
@@ -88,12 +89,12 @@ TEST_F(UserFramesLink, BytesOnTheLineReachTheViewsTheValuesTheWavesAndTheSpreads
   // Data view on slot 3; user waves on the waveform page.
   p->TabControl_datanum->setCurrentIndex(2);
   settle();
-  DataWavePage* wave = w->dataWavePage();
+  DataWavePage* wave = w->page<DataWavePage>();
   QTest::mouseClick(wave->btn_wave_type, Qt::LeftButton);
   ASSERT_TRUE(wave->waveFeed().Wave_Show_Userwave);
   // Recording on "User_Data1": rows hold the new first value and the previous frame's others.
   QTemporaryDir dir;
-  CsvRecordingPage* csv = w->csvRecordingPage();
+  CsvRecordingPage* csv = w->page<CsvRecordingPage>();
   csv->edt_saveaddr->setText(dir.path() + "/user.csv");
   for (int c = 0; c < 3; ++c) csv->sCheckBox[c]->setChecked(true);
   csv->cbb_writeevt->setCurrentText("User_Data1");
@@ -157,7 +158,7 @@ TEST_F(UserFramesLink, RowsAtTheThirdValueHoldTheWholeFrame) {
   openOn(pty.slavePath());
   configureExample();
   QTemporaryDir dir;
-  CsvRecordingPage* csv = window->csvRecordingPage();
+  CsvRecordingPage* csv = window->page<CsvRecordingPage>();
   csv->edt_saveaddr->setText(dir.path() + "/third.csv");
   for (int c = 0; c < 3; ++c) csv->sCheckBox[c]->setChecked(true);
   csv->cbb_writeevt->setCurrentText("User_Data3");
@@ -177,7 +178,7 @@ TEST_F(UserFramesLink, StatusFramesFromTheSimulatorTakeRowsOnAnAngleTrigger) {
   ASSERT_TRUE(sim.start({"--rate-scale", "1"})) << sim.stderrText().toStdString();
   openOn(sim.device());
   QTemporaryDir dir;
-  CsvRecordingPage* csv = window->csvRecordingPage();
+  CsvRecordingPage* csv = window->page<CsvRecordingPage>();
   csv->edt_saveaddr->setText(dir.path() + "/angles.csv");
   csv->sCheckBox[30]->setChecked(true);
   csv->cbb_writeevt->setCurrentText("Angle-PIT");
@@ -200,7 +201,7 @@ TEST_F(UserFramesLink, ClosingTheProgramFinishesTheRecording) {
   openOn(pty.slavePath());
   configureExample();
   QTemporaryDir dir;
-  CsvRecordingPage* csv = window->csvRecordingPage();
+  CsvRecordingPage* csv = window->page<CsvRecordingPage>();
   csv->edt_saveaddr->setText(dir.path() + "/closed.csv");
   csv->sCheckBox[1]->setChecked(true);
   csv->cbb_writeevt->setCurrentText("User_Data2");

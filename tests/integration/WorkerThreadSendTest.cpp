@@ -9,6 +9,7 @@
 #include "Envelope.h"
 #include "MainWindowFixture.h"
 #include "PtyPair.h"
+#include "Part.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ using WorkerThreads = MainWindowFixture;
 TEST_F(WorkerThreads, FramesArriveWholeAndLogLinesInOrder) {
   PtyPair pty;
   MainWindow* w = start();
-  w->cbb_comname->setEditText(pty.slavePath());
-  w->cbb_baud->setEditText("921600");
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  part<QComboBox>(w, "cbb_comname")->setEditText(pty.slavePath());
+  part<QComboBox>(w, "cbb_baud")->setEditText("921600");
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   ASSERT_TRUE(w->Link_OK());
 
   constexpr int kThreads = 4;
@@ -80,8 +81,8 @@ TEST_F(WorkerThreads, FramesArriveWholeAndLogLinesInOrder) {
 TEST_F(WorkerThreads, CancelledWorkerSendsAndLogsNothingMore) {
   PtyPair pty;
   MainWindow* w = start();
-  w->cbb_comname->setEditText(pty.slavePath());
-  QTest::mouseClick(w->btn_link, Qt::LeftButton);
+  part<QComboBox>(w, "cbb_comname")->setEditText(pty.slavePath());
+  QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   ASSERT_TRUE(w->Link_OK());
   auto cancel = std::make_shared<std::atomic<bool>>(true);
   bool sent = true;

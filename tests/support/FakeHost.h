@@ -12,6 +12,7 @@ class FakeHost : public PageHost {
  public:
   FakeHost() { m_state.PROGRAM_DATA_FILE = m_dir.path() + "/"; }
   AppState& state() override { return m_state; }
+  PageEvents& events() override { return m_events; }
   QString activeTabCaption() const override { return activeCaption; }
   bool sumCheckOn() const override { return sumCheck; }
   bool mavlinkOn() const override { return mavlink; }
@@ -37,4 +38,5 @@ class FakeHost : public PageHost {
  private:
   QTemporaryDir m_dir;
   AppState m_state;
+  PageEvents m_events;
 };

@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "QtPrinters.h"
 #include "UiMessages.h"
+#include "Part.h"
 
 /// A main window on a fresh, temporary documents folder, with message boxes recorded
 /// instead of shown and extracted files recorded instead of opened.
@@ -47,9 +48,9 @@ class MainWindowFixture : public ::testing::Test {
   /// the user does: port box, baud box, "打开连接". Check Link_OK() after it.
   MainWindow* openLinkOn(const QString& device, const QString& baud = QStringLiteral("115200")) {
     MainWindow* w = window ? window.get() : start();
-    w->cbb_comname->setEditText(device);
-    w->cbb_baud->setEditText(baud);
-    QTest::mouseClick(w->btn_link, Qt::LeftButton);
+    part<QComboBox>(w, "cbb_comname")->setEditText(device);
+    part<QComboBox>(w, "cbb_baud")->setEditText(baud);
+    QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
     return w;
   }
   static StartOptions fastOptions() {
@@ -58,7 +59,7 @@ class MainWindowFixture : public ::testing::Test {
     return o;
   }
   QStringList logLines() const {
-    return window->RzRichEdit_log->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return part<LogPanel>(window, "RzRichEdit_log")->toPlainText().split('\n', Qt::SkipEmptyParts);
   }
   QString dataDir() const { return m_docs.path() + "/ORV_TC/"; }
 

@@ -34,11 +34,6 @@ class ToolLink : public QObject, public LinkHost, public orv::ParserHooks {
   LinkServices& services() { return *m_services; }
 
   // LinkHost
-  QString comNameText() const override { return m_port; }
-  QString baudText() const override { return QString::number(m_baud); }
-  int comNameCount() const override { return 1; }
-  void selectComName(int) override {}
-  void setComNameText(const QString&) override {}
   void appendLog(const QString& text) override;
   void reportError(const QString& text) override;
 
