@@ -158,25 +158,11 @@ void FrameParser::decode(uint8_t fn, const uint8_t* p, int len) {
   if (len < downlinkPayloadNeeded(fn)) return;
   WaveFeed* w = (m_wave && m_wave->Wave_Show_Flywave) ? m_wave : nullptr;
   Telemetry& t = m_t;
-  int stored = 0;
-  for (const TelemetryField& f : kTelemetryFields) {
-    if (f.frame != fn) continue;
-    storeFromPayload(f, p, t);
-    ++stored;
-  }
-  if (stored > 0) {
+  if (storeTelemetryFrame(fn, p, t)) {
     if (fn == 0x01) m_hooks.csvTrigger(CsvTrigger::Status);
     if (fn == 0x02) m_hooks.csvTrigger(CsvTrigger::Senser);
-    if (w) {
-      // One step of the flight-data curves per frame that feeds any of them.
-      bool fed = false;
-      for (const TelemetryField& f : kTelemetryFields) {
-        if (f.frame != fn || f.curve < 0) continue;
-        w->queue(f.curve, f.read(t));
-        fed = true;
-      }
-      if (fed) ++w->WAVE_XCNT;
-    }
+    // One step of the flight-data curves per frame that feeds any of them.
+    if (w && queueFlightCurves(fn, t, *w)) ++w->WAVE_XCNT;
     return;
   }
   switch (fn) {

@@ -1,5 +1,8 @@
 #include "TelemetryFields.h"
 
+#include <array>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Envelope.h"
@@ -7,16 +10,6 @@
 namespace orv {
 
 namespace {
-
-template <typename T>
-T& member(Telemetry& t, size_t offset) {
-  return *reinterpret_cast<T*>(reinterpret_cast<char*>(&t) + offset);
-}
-
-template <typename T>
-const T& member(const Telemetry& t, size_t offset) {
-  return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&t) + offset);
-}
 
 template <typename Pick>
 std::vector<const TelemetryField*> listed(Pick pick) {
@@ -32,42 +25,6 @@ const std::vector<const TelemetryField*>& sources() {
 }
 
 }  // namespace
-
-long double TelemetryField::read(const Telemetry& t) const {
-  switch (kind) {
-    case FieldKind::Int32:
-      return member<int32_t>(t, offset);
-    case FieldKind::UInt32:
-      return member<uint32_t>(t, offset);
-    case FieldKind::Float:
-      return member<float>(t, offset);
-    case FieldKind::Double:
-      return member<double>(t, offset);
-    case FieldKind::Bool:
-      return member<bool>(t, offset) ? 1 : 0;
-  }
-  return 0;
-}
-
-void TelemetryField::write(Telemetry& t, long double v) const {
-  switch (kind) {
-    case FieldKind::Int32:
-      member<int32_t>(t, offset) = static_cast<int32_t>(v);
-      break;
-    case FieldKind::UInt32:
-      member<uint32_t>(t, offset) = static_cast<uint32_t>(v);
-      break;
-    case FieldKind::Float:
-      member<float>(t, offset) = static_cast<float>(v);
-      break;
-    case FieldKind::Double:
-      member<double>(t, offset) = static_cast<double>(v);
-      break;
-    case FieldKind::Bool:
-      member<bool>(t, offset) = v != 0;
-      break;
-  }
-}
 
 const TelemetryField* valueField(int i) {
   static const auto list = listed([](const TelemetryField& f) { return f.valueName != nullptr; });
@@ -87,33 +44,138 @@ const TelemetryField* curveField(int k) {
   return nullptr;
 }
 
-void storeFromPayload(const TelemetryField& f, const uint8_t* payload, Telemetry& t) {
-  const uint8_t* p = payload + f.at;
-  long double raw = 0;
-  switch (f.wire) {
-    case Wire::None:
-      return;
-    case Wire::I16:
-      raw = beI16(p);
-      break;
-    case Wire::U16:
-      raw = beU16(p);
-      break;
-    case Wire::I32:
-      raw = beI32(p);
-      break;
-    case Wire::U8:
-      raw = p[0];
-      break;
-    case Wire::F32:
-      raw = beF32(p);
-      break;
-    case Wire::ArmFlag:
-      if (p[0] == 0xA0) f.write(t, 0);
-      if (p[0] == 0xA1) f.write(t, 1);
-      return;
+// The decoder: for each frame, straight code made from the table's rows at compile time,
+// as fast as one written out by hand.
+namespace {
+
+template <FieldKind K>
+struct Stored;
+template <>
+struct Stored<FieldKind::Int32> {
+  using type = int32_t;
+};
+template <>
+struct Stored<FieldKind::UInt32> {
+  using type = uint32_t;
+};
+template <>
+struct Stored<FieldKind::Float> {
+  using type = float;
+};
+template <>
+struct Stored<FieldKind::Double> {
+  using type = double;
+};
+template <>
+struct Stored<FieldKind::Bool> {
+  using type = bool;
+};
+
+template <size_t I>
+auto& place(Telemetry& t) {
+  return detail::member<typename Stored<kTelemetryFields[I].kind>::type>(
+      t, kTelemetryFields[I].offset);
+}
+template <size_t I>
+const auto& place(const Telemetry& t) {
+  return detail::member<typename Stored<kTelemetryFields[I].kind>::type>(
+      t, kTelemetryFields[I].offset);
+}
+
+template <Wire W>
+auto wireValue(const uint8_t* p) {
+  if constexpr (W == Wire::I16) return beI16(p);
+  if constexpr (W == Wire::U16) return beU16(p);
+  if constexpr (W == Wire::I32) return beI32(p);
+  if constexpr (W == Wire::U8) return p[0];
+  if constexpr (W == Wire::F32) return beF32(p);
+}
+
+template <uint8_t Fn, size_t I>
+void storeIfOf(const uint8_t* payload, Telemetry& t) {
+  constexpr const TelemetryField& f = kTelemetryFields[I];
+  if constexpr (f.frame == Fn && f.wire != Wire::None) {
+    auto& dst = place<I>(t);
+    using T = std::remove_reference_t<decltype(dst)>;
+    const uint8_t* p = payload + f.at;
+    if constexpr (f.wire == Wire::ArmFlag) {
+      if (p[0] == 0xA0) dst = T(0);
+      if (p[0] == 0xA1) dst = T(1);
+    } else if constexpr (f.divisor > 1) {
+      // Scaled in extended precision, then stored in the field's type.
+      dst = static_cast<T>(static_cast<long double>(wireValue<f.wire>(p)) /
+                           static_cast<long double>(f.divisor));
+    } else {
+      dst = static_cast<T>(wireValue<f.wire>(p));
+    }
   }
-  f.write(t, f.divisor > 1 ? raw / static_cast<long double>(f.divisor) : raw);
+}
+
+template <uint8_t Fn, size_t I>
+bool queueIfOf(const Telemetry& t, WaveFeed& wave) {
+  constexpr const TelemetryField& f = kTelemetryFields[I];
+  if constexpr (f.frame == Fn && f.curve >= 0) {
+    wave.queue(f.curve, static_cast<long double>(place<I>(t)));
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <uint8_t Fn, size_t... I>
+void storeFrame(const uint8_t* payload, Telemetry& t, std::index_sequence<I...>) {
+  (storeIfOf<Fn, I>(payload, t), ...);
+}
+
+template <uint8_t Fn, size_t... I>
+bool queueFrame(const Telemetry& t, WaveFeed& wave, std::index_sequence<I...>) {
+  return (queueIfOf<Fn, I>(t, wave) | ...);
+}
+
+constexpr int countFrames() {
+  bool seen[256] = {};
+  int n = 0;
+  for (const TelemetryField& f : kTelemetryFields) {
+    if (f.frame && !seen[f.frame]) ++n;
+    seen[f.frame] = true;
+  }
+  return n;
+}
+
+constexpr std::array<uint8_t, countFrames()> distinctFrames() {
+  std::array<uint8_t, countFrames()> frames{};
+  bool seen[256] = {};
+  size_t n = 0;
+  for (const TelemetryField& f : kTelemetryFields) {
+    if (f.frame && !seen[f.frame]) frames[n++] = f.frame;
+    seen[f.frame] = true;
+  }
+  return frames;
+}
+
+constexpr auto kFrames = distinctFrames();
+using Rows = std::make_index_sequence<kTelemetryFieldCount>;
+
+template <size_t... J>
+bool storeAny(uint8_t fn, const uint8_t* payload, Telemetry& t, std::index_sequence<J...>) {
+  return ((fn == kFrames[J] && (storeFrame<kFrames[J]>(payload, t, Rows{}), true)) || ...);
+}
+
+template <size_t... J>
+bool queueAny(uint8_t fn, const Telemetry& t, WaveFeed& wave, std::index_sequence<J...>) {
+  bool fed = false;
+  ((fn == kFrames[J] && (fed = queueFrame<kFrames[J]>(t, wave, Rows{}), true)) || ...);
+  return fed;
+}
+
+}  // namespace
+
+bool storeTelemetryFrame(uint8_t fn, const uint8_t* payload, Telemetry& t) {
+  return storeAny(fn, payload, t, std::make_index_sequence<kFrames.size()>{});
+}
+
+bool queueFlightCurves(uint8_t fn, const Telemetry& t, WaveFeed& wave) {
+  return queueAny(fn, t, wave, std::make_index_sequence<kFrames.size()>{});
 }
 
 }  // namespace orv

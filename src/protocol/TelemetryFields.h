@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Telemetry.h"
+#include "WaveFeed.h"
 
 namespace orv {
 
@@ -57,9 +58,7 @@ struct TelemetryField {
   const char* csvKey;      // that column's check box and settings key
 
   /// The stored value, exactly (every kind fits a long double).
-  long double read(const Telemetry& t) const;
-  /// Stores v converted to the field's type.
-  void write(Telemetry& t, long double v) const;
+  inline long double read(const Telemetry& t) const;
   /// Whether the state keeps it inside the GPS record (the dump nests those).
   bool inGpsRecord() const {
     return offset >= offsetof(Telemetry, Gps_Data) &&
@@ -157,7 +156,38 @@ int sourceFieldCount();
 /// The field that feeds flight-data curve k; nullptr when none does.
 const TelemetryField* curveField(int k);
 
-/// Stores the field's value from its frame's payload (long enough for the frame's layout).
-void storeFromPayload(const TelemetryField& f, const uint8_t* payload, Telemetry& t);
+/// Stores what a frame of function fn carries (its payload long enough for its layout);
+/// false when the table has no field for fn.
+bool storeTelemetryFrame(uint8_t fn, const uint8_t* payload, Telemetry& t);
+/// Queues the stored values of frame fn's fields that feed flight-data curves; false when
+/// none does.
+bool queueFlightCurves(uint8_t fn, const Telemetry& t, WaveFeed& wave);
+
+namespace detail {
+template <typename T>
+T& member(Telemetry& t, size_t offset) {
+  return *reinterpret_cast<T*>(reinterpret_cast<char*>(&t) + offset);
+}
+template <typename T>
+const T& member(const Telemetry& t, size_t offset) {
+  return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&t) + offset);
+}
+}  // namespace detail
+
+long double TelemetryField::read(const Telemetry& t) const {
+  switch (kind) {
+    case FieldKind::Int32:
+      return detail::member<int32_t>(t, offset);
+    case FieldKind::UInt32:
+      return detail::member<uint32_t>(t, offset);
+    case FieldKind::Float:
+      return detail::member<float>(t, offset);
+    case FieldKind::Double:
+      return detail::member<double>(t, offset);
+    case FieldKind::Bool:
+      return detail::member<bool>(t, offset) ? 1 : 0;
+  }
+  return 0;
+}
 
 }  // namespace orv
