@@ -18,7 +18,6 @@
 #include <cmath>
 
 #include "SplashLayer.h"
-#include "SplashWindow.h"
 
 namespace {
 
@@ -42,12 +41,13 @@ constexpr float kFieldOfView = 30.0f;
 
 }  // namespace
 
-SplashScene::SplashScene(SplashLayer* layer, SplashWindow* splash)
-    : QWidget(splash), m_layer(layer), m_splash(splash) {
+SplashScene::SplashScene(SplashLayer* layer, QSize size, QPointF layerMiddle, bool translucent,
+                         QWidget* parent)
+    : QWidget(parent), m_layer(layer) {
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   m_window = new Qt3DExtras::Qt3DWindow;
-  if (splash->translucent()) {
+  if (translucent) {
     // A scene with an alpha channel cleared to nothing: only the layer covers the desktop.
     QSurfaceFormat format = m_window->format();
     format.setAlphaBufferSize(8);
@@ -63,15 +63,15 @@ SplashScene::SplashScene(SplashLayer* layer, SplashWindow* splash)
   box->addWidget(container);
 
   auto* root = new Qt3DCore::QEntity;
-  const QSize view = splash->size();
+  const QSize view = size;
   Qt3DRender::QCamera* cam = m_window->camera();
   cam->lens()->setPerspectiveProjection(kFieldOfView, float(view.width()) / view.height(), 10.0f,
                                         5000.0f);
   // At this distance the window's height spans exactly its pixel count at the layer's depth.
   const float distance =
       float(view.height()) / 2.0f / std::tan(kFieldOfView / 2.0f * float(M_PI) / 180.0f);
-  // The layer sits centred at the top of the window: aim so that its middle lands there.
-  const QPointF middle = splash->toLayer(QPointF(view.width() / 2.0, view.height() / 2.0));
+  // Aim so that the layer point asked for lands in the middle of the view.
+  const QPointF middle = layerMiddle;
   const float dx = float(middle.x() - SplashLayer::kWidth / 2.0);
   const float dy = float(SplashLayer::kHeight / 2.0 - middle.y());
   cam->setPosition(QVector3D(dx, dy, distance));
@@ -113,26 +113,25 @@ bool SplashScene::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton)
-          m_splash->viewPress(me->position(), me->globalPosition().toPoint());
+          emit pressed(me->position(), me->globalPosition().toPoint());
         return true;
       }
       case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(event);
-        m_splash->viewMove(me->position(), me->globalPosition().toPoint(),
-                           me->buttons() & Qt::LeftButton);
+        emit moved(me->position(), me->globalPosition().toPoint(), me->buttons() & Qt::LeftButton);
         return true;
       }
       case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton) m_splash->viewRelease(me->position());
+        if (me->button() == Qt::LeftButton) emit released(me->position());
         return true;
       }
       case QEvent::Leave:
-        m_splash->viewMove(QPointF(-1, -1), QPoint(), false);
+        emit moved(QPointF(-1, -1), QPoint(), false);
         break;
       case QEvent::KeyPress:
-        // Keys typed into the scene reach the splash window (Esc).
-        QCoreApplication::sendEvent(m_splash, event);
+        // Keys typed into the scene reach the window around it (Esc).
+        if (parentWidget()) QCoreApplication::sendEvent(parentWidget(), event);
         return true;
       default:
         break;

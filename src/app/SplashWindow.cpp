@@ -97,7 +97,12 @@ SplashWindow::SplashWindow(QWidget* parent, SplashView view, std::optional<bool>
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   if (view == SplashView::Scene) {
-    m_scene = new SplashScene(m_layer, this);
+    // The layer sits centred at the top of the window.
+    m_scene = new SplashScene(m_layer, size(), toLayer(QPointF(width() / 2.0, height() / 2.0)),
+                              m_translucent, this);
+    connect(m_scene, &SplashScene::pressed, this, &SplashWindow::viewPress);
+    connect(m_scene, &SplashScene::moved, this, &SplashWindow::viewMove);
+    connect(m_scene, &SplashScene::released, this, &SplashWindow::viewRelease);
     box->addWidget(m_scene);
   } else {
     auto* flat = new FlatView(m_layer, this);

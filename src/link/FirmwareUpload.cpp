@@ -1,12 +1,9 @@
 #include "FirmwareUpload.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <algorithm>
 #include <memory>
 
-#include "AckGuard.h"
 #include "BootFrames.h"
 #include "Crc16.h"
 #include "UpgradeHold.h"
@@ -30,13 +27,11 @@ QByteArray bootCommand(uint8_t c) { return toQByteArray(orv::buildBootCommand(c)
 
 }  // namespace
 
-TBinUpdataThread::TBinUpdataThread(FirmwareUploader& uploader, QByteArray image, CancelFlag cancel)
-    : m_uploader(uploader),
+TBinUpdataThread::TBinUpdataThread(FirmwareUploader& uploader, QByteArray image)
+    : LinkWorker(&uploader),
+      m_uploader(uploader),
       m_ack(uploader.m_ack),
-      m_image(std::move(image)),
-      m_cancel(std::move(cancel)) {}
-
-void TBinUpdataThread::cancel() { m_cancel->store(true); }
+      m_image(std::move(image)) {}
 
 bool TBinUpdataThread::sendAsOneJob(const std::vector<QByteArray>& writes) {
   struct Sent {
@@ -72,14 +67,12 @@ TBinUpdataThread::Answer TBinUpdataThread::awaitAnswer(uint16_t expected, int ti
   for (;;) {
     const qint64 left = deadline - upgradeClock().elapsed();
     if (left <= 0) break;
-    if (!m_ack.Event_GetCheck.waitFor(int(left), m_cancel.get())) {
-      if (cancelled()) {
-        answer = Answer::Cancelled;
-        break;
-      }
-      continue;
+    const AckWait wait = waitForAck(m_ack, int(left), m_cancel.get());
+    if (wait == AckWait::Cancelled) {
+      answer = Answer::Cancelled;
+      break;
     }
-    m_ack.Event_GetCheck.reset();
+    if (wait == AckWait::TimedOut) continue;
     const uint32_t answers = m_ack.ACK_COUNT.load() - m_sentCount;
     value = m_ack.Data_Check_Get.load();
     if (answers == 0) continue;
@@ -98,8 +91,7 @@ TBinUpdataThread::Answer TBinUpdataThread::awaitAnswer(uint16_t expected, int ti
   return answer;
 }
 
-void TBinUpdataThread::run() {
-  setCurrentWorkerCancel(m_cancel);
+void TBinUpdataThread::work() {
   m_clockBase = upgradeClock().elapsed();
   const auto* data = reinterpret_cast<const uint8_t*>(m_image.constData());
   const size_t len = size_t(m_image.size());
@@ -141,7 +133,6 @@ void TBinUpdataThread::run() {
   AddLog(QStringLiteral("【固件升级成功！！！】"));
   report(0);
   messageBox(QStringLiteral("固件升级成功！！！"), false);
-  setCurrentWorkerCancel(nullptr);
 }
 
 bool TBinUpdataThread::transferPacket(size_t i, size_t total) {
@@ -187,86 +178,39 @@ void TBinUpdataThread::fail() {
 }
 
 void TBinUpdataThread::report(int percent) {
-  CancelFlag cancel = m_cancel;
   FirmwareUploader* uploader = &m_uploader;
-  QMetaObject::invokeMethod(
-      uploader,
-      [cancel, uploader, percent] {
-        if (!cancel->load()) emit uploader->progress(percent);
-      },
-      Qt::QueuedConnection);
+  post([uploader, percent] { emit uploader->progress(percent); });
 }
 
 void TBinUpdataThread::messageBox(const QString& text, bool failure) {
-  CancelFlag cancel = m_cancel;
   FirmwareUploader* uploader = &m_uploader;
-  QMetaObject::invokeMethod(
-      uploader,
-      [cancel, uploader, text, failure] {
-        if (!cancel->load()) emit uploader->message(text, failure);
-      },
-      Qt::QueuedConnection);
+  post([uploader, text, failure] { emit uploader->message(text, failure); });
 }
 
 FirmwareUploader::FirmwareUploader(orv::AckChannel& ack, QObject* parent)
-    : QObject(parent), m_ack(ack) {
-  // The workers must be gone before the state they wait on is destroyed.
-  if (QCoreApplication* app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, &FirmwareUploader::stopAll);
-}
+    : LinkWorkerOwner(ack, AckUser::Firmware, parent) {}
 
 FirmwareUploader::~FirmwareUploader() {
   stopAll();
-  for (TBinUpdataThread* w : m_workers) delete w;
-  m_workers.clear();
-  if (m_holdsGuard) {
-    ackGuard().release(AckUser::Firmware);
-    setUpgradeRunning(false);
-  }
+  if (holdsAck()) setUpgradeRunning(false);
 }
 
 FirmwareUploader::Start FirmwareUploader::start(const QByteArray& image) {
-  LinkServices* services = linkServices();
-  if (!services || !services->Link_OK) return Start::LinkClosed;
-  if (!m_holdsGuard) {
-    if (!ackGuard().tryAcquire(AckUser::Firmware)) return Start::AckBusy;
-    m_holdsGuard = true;
-  }
+  if (!linkOpen()) return Start::LinkClosed;
+  if (!holdAck()) return Start::AckBusy;
   // A run started earlier stops first; it sends and logs nothing more.
-  for (TBinUpdataThread* w : m_workers) w->cancel();
-  m_ack.Event_GetCheck.wakeAll();
-  for (TBinUpdataThread* w : m_workers) {
-    w->wait();
-    w->deleteLater();
-  }
-  m_workers.clear();
+  stopRunning();
 
   m_ack.Event_GetCheck.reset();
   setUpgradeRunning(true);
-  auto* worker = new TBinUpdataThread(*this, image, std::make_shared<std::atomic<bool>>(false));
-  m_workers.push_back(worker);
-  QPointer<TBinUpdataThread> guarded(worker);
-  connect(worker, &QThread::finished, this, [this, guarded] { workerFinished(guarded); });
+  auto* worker = new TBinUpdataThread(*this, image);
+  adopt(worker);
   worker->start();
   return Start::Started;
 }
 
-void FirmwareUploader::stopAll() {
-  for (TBinUpdataThread* w : m_workers) w->cancel();
-  m_ack.Event_GetCheck.wakeAll();
-  for (TBinUpdataThread* w : m_workers) w->wait();
-}
-
-void FirmwareUploader::workerFinished(QPointer<TBinUpdataThread> worker) {
-  auto it = std::find(m_workers.begin(), m_workers.end(), worker.data());
-  if (!worker || it == m_workers.end()) return;
-  m_workers.erase(it);
-  worker->deleteLater();
-  if (m_workers.empty()) {
-    if (m_holdsGuard) ackGuard().release(AckUser::Firmware);
-    m_holdsGuard = false;
-    setUpgradeRunning(false);
-    setUpgradeAwaitingAck(false);
-    emit runEnded();
-  }
+void FirmwareUploader::allEnded() {
+  setUpgradeRunning(false);
+  setUpgradeAwaitingAck(false);
+  emit runEnded();
 }

@@ -1,12 +1,9 @@
 #pragma once
 #include <QByteArray>
-#include <QObject>
-#include <QPointer>
-#include <QThread>
 #include <atomic>
 #include <vector>
 
-#include "LinkServices.h"
+#include "LinkWorker.h"
 #include "ManualResetEvent.h"
 
 /// Longest waits of the upgrade, in milliseconds (tests may set them shorter).
@@ -19,14 +16,13 @@ class FirmwareUploader;
 
 /// One upgrade run: sync, erase, the packets of its own copy of the image, each acknowledged
 /// with its CRC, then the end command. Once cancelled it sends and logs nothing more.
-class TBinUpdataThread : public QThread {
+class TBinUpdataThread : public LinkWorker {
   Q_OBJECT
  public:
-  TBinUpdataThread(FirmwareUploader& uploader, QByteArray image, CancelFlag cancel);
-  void cancel();
+  TBinUpdataThread(FirmwareUploader& uploader, QByteArray image);
 
  protected:
-  void run() override;
+  void work() override;
 
  private:
   enum class Answer { Match, Mismatch, Timeout, Cancelled };
@@ -40,12 +36,10 @@ class TBinUpdataThread : public QThread {
   void fail();
   void report(int percent);
   void messageBox(const QString& text, bool failure);
-  bool cancelled() const { return m_cancel->load(); }
 
   FirmwareUploader& m_uploader;
   orv::AckChannel& m_ack;
   const QByteArray m_image;
-  CancelFlag m_cancel;
   // The latest sending and the one before it that went unanswered, if any.
   uint32_t m_sentCount = 0;    // acknowledgements received before the latest sending
   qint64 m_sentAt = 0;         // ms on m_clock
@@ -55,7 +49,7 @@ class TBinUpdataThread : public QThread {
 
 /// Runs the firmware upgrades of the firmware page, at most one at a time, holding the
 /// acknowledgement pair (the PID upload is refused meanwhile, and the other way round).
-class FirmwareUploader : public QObject {
+class FirmwareUploader : public LinkWorkerOwner {
   Q_OBJECT
  public:
   enum class Start { Started, LinkClosed, AckBusy };
@@ -65,9 +59,6 @@ class FirmwareUploader : public QObject {
 
   /// Starts a run over a copy of image; a running one is stopped first.
   Start start(const QByteArray& image);
-  /// Stops every run and waits for its thread (program exit). Never called by a worker.
-  void stopAll();
-  bool isRunning() const { return !m_workers.empty(); }
 
  signals:
   void progress(int percent);
@@ -77,9 +68,5 @@ class FirmwareUploader : public QObject {
 
  private:
   friend class TBinUpdataThread;
-  void workerFinished(QPointer<TBinUpdataThread> worker);
-
-  orv::AckChannel& m_ack;
-  std::vector<TBinUpdataThread*> m_workers;
-  bool m_holdsGuard = false;
+  void allEnded() override;
 };

@@ -14,10 +14,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
+#include "LinkWorker.h"
 #include "PortHolders.h"
 
 #ifdef Q_OS_UNIX
@@ -38,32 +37,8 @@ bool onServicesThread() { return g_services && QThread::currentThread() == g_ser
 /// a cancelled worker stops waiting at once.
 template <typename Fn>
 bool runOnGuiThread(Fn fn) {
-  struct Shared {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    bool result = false;
-  };
-  auto shared = std::make_shared<Shared>();
-  CancelFlag cancel = t_cancel;
-  QMetaObject::invokeMethod(
-      g_services,
-      [shared, cancel, fn]() {
-        bool r = (cancel && cancel->load()) ? false : fn();
-        {
-          std::lock_guard<std::mutex> lock(shared->m);
-          shared->result = r;
-          shared->done = true;
-        }
-        shared->cv.notify_all();
-      },
-      Qt::QueuedConnection);
-  std::unique_lock<std::mutex> lock(shared->m);
-  while (!shared->done) {
-    shared->cv.wait_for(lock, std::chrono::milliseconds(20));
-    if (!shared->done && cancel && cancel->load()) return false;
-  }
-  return shared->result;
+  bool result = false;
+  return callOnThreadOf(g_services, t_cancel, fn, &result) && result;
 }
 }  // namespace
 

@@ -1,13 +1,10 @@
 #pragma once
-#include <QObject>
-#include <QPointer>
-#include <QThread>
 #include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "LinkServices.h"
+#include "LinkWorker.h"
 #include "ManualResetEvent.h"
 #include "Uplink.h"
 
@@ -26,25 +23,21 @@ class PidUploader;
 /// One PID upload: frames 1 … 6 in turn, each acknowledged, stopping at the first failure.
 /// It begins only after the upload before it has ended, so two never share the port or the
 /// acknowledgement event; once cancelled it sends and logs nothing more.
-class T_SEND_SET_Thread : public QThread {
+class T_SEND_SET_Thread : public LinkWorker {
   Q_OBJECT
  public:
-  T_SEND_SET_Thread(PidUploader& uploader, CancelFlag cancel,
-                    std::shared_ptr<orv::ManualResetEvent> previousDone,
+  T_SEND_SET_Thread(PidUploader& uploader, std::shared_ptr<orv::ManualResetEvent> previousDone,
                     std::shared_ptr<orv::ManualResetEvent> done);
   /// Builds PID frame n from the values the page shows now and sends it with acknowledgement.
   bool SendPidFrame(int n);
-  void cancel();
 
  protected:
-  void run() override;
+  void work() override;
 
  private:
-  bool fetchFrameValues(int n, orv::PidFrameValues& out);
   void report(int n, PidFrameState state);
 
   PidUploader& m_uploader;
-  CancelFlag m_cancel;
   std::shared_ptr<orv::ManualResetEvent> m_previousDone;
   std::shared_ptr<orv::ManualResetEvent> m_done;
 };
@@ -52,7 +45,7 @@ class T_SEND_SET_Thread : public QThread {
 /// Runs the PID uploads of the settings page, at most one at a time, and reports each frame's
 /// progress. Lives on the GUI thread; the values are taken there, frame by frame, from the
 /// page's source, so every frame carries what the page shows when the frame is built.
-class PidUploader : public QObject {
+class PidUploader : public LinkWorkerOwner {
   Q_OBJECT
  public:
   /// The nine values of PID frame n (1 … 6) as the page shows them; called on the GUI thread.
@@ -65,9 +58,6 @@ class PidUploader : public QObject {
   /// stopped first; the new one begins once it has ended. Refused, with a log line, while the
   /// firmware upgrade holds the acknowledgement pair.
   void start();
-  /// Stops every upload and waits for their threads (program exit). Never called by a worker.
-  void stopAll();
-  bool isRunning() const { return !m_workers.empty(); }
 
  signals:
   /// Frame n's state; values are the ones sent (Sending, Acked, Failed), else zeros.
@@ -77,14 +67,11 @@ class PidUploader : public QObject {
   friend class T_SEND_SET_Thread;
   orv::PidFrameValues takeFrameValues(int n);
   void frameResult(int n, PidFrameState state);
-  void workerFinished(QPointer<T_SEND_SET_Thread> worker);
+  void allEnded() override;
 
-  orv::AckChannel& m_ack;
   ValueSource m_source;
-  std::vector<T_SEND_SET_Thread*> m_workers;
   std::shared_ptr<orv::ManualResetEvent> m_lastDone;
   std::array<orv::PidFrameValues, orv::kPidFrames> m_sent{};
-  bool m_holdsGuard = false;
 };
 
 /// The write button's action: starts a PID upload on the settings page's uploader.

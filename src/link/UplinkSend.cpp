@@ -1,6 +1,7 @@
 #include "UplinkSend.h"
 
 #include "LinkServices.h"
+#include "LinkWorker.h"
 #include "Uplink.h"
 
 std::atomic<int> ACK_TIMEOUT{1000};
@@ -22,12 +23,12 @@ bool SendWithCheck(const QByteArray& frame, int attempts, orv::AckChannel& ack,
     if (!LinkSend(frame)) continue;  // the port is gone; ComSend has said so already
     // The event is reset only after a wait that found it set: an acknowledgement that comes
     // after its wait timed out answers the next attempt at once.
-    if (!ack.Event_GetCheck.waitFor(ACK_TIMEOUT.load(), cancel)) {
-      if (stopped()) return false;
+    const AckWait wait = waitForAck(ack, ACK_TIMEOUT.load(), cancel);
+    if (wait == AckWait::Cancelled) return false;
+    if (wait == AckWait::TimedOut) {
       AddLog(QStringLiteral("等待校验数据超时，重试%1").arg(a));
       continue;
     }
-    ack.Event_GetCheck.reset();
     if (ack.Data_Check_Get.load() == expected) return true;
     AddLog(QStringLiteral("校验出错，重试%1").arg(a));
   }

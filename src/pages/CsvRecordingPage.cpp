@@ -23,20 +23,16 @@
 #include "FilePath.h"
 #include "IniFile.h"
 #include "LinkServices.h"
+#include "TelemetryFields.h"
 #include "UiMessages.h"
-#include "XYWavePage.h"
 
 namespace {
 
-const char* const kColumnNames[orv::kCsvColumnCount] = {
-    "sCheckBox1",     "sCheckBox2",         "sCheckBox3",         "sCheckBox4",
-    "sCheckBox5",     "sCheckBox6",         "sCheckBox7",         "sCheckBox8",
-    "sCheckBox9",     "sCheckBox10",        "sCheckBox11",        "sCheckBox12",
-    "sCheckBox13",    "sCheckBox14",        "sCheckBox15",        "sCheckBox16",
-    "sCheckBox17",    "sCheckBox18",        "sCheckBox19",        "sCheckBox20",
-    "sCheckBox_accx", "sCheckBox_accy",     "sCheckBox_accz",     "sCheckBox_gyrx",
-    "sCheckBox_gyry", "sCheckBox_gyrz",     "sCheckBox_magx",     "sCheckBox_magy",
-    "sCheckBox_magz", "sCheckBox_anglerol", "sCheckBox_anglepit", "sCheckBox_angleyaw"};
+// The check box of column c, also its key in the settings file.
+QString columnName(int c) {
+  if (c < orv::kUserValueCount) return QStringLiteral("sCheckBox%1").arg(c + 1);
+  return QString::fromLatin1(orv::valueField(c - orv::kUserValueCount)->csvKey);
+}
 
 const QString kStartCaption = QStringLiteral("开始写入");
 const QString kStopCaption = QStringLiteral("停止写入");
@@ -95,7 +91,10 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   cbb_writeevt->setObjectName("cbb_writeevt");
   // The timer, then the same values the XY page plots, in the same order.
   QStringList items{"Timer"};
-  items << XYWavePage::valueNames();
+  for (int c = 0; c < orv::kCsvColumnCount; ++c)
+    items << (c < orv::kUserValueCount
+                  ? QStringLiteral("User_Data%1").arg(c + 1)
+                  : QString::fromLatin1(orv::valueField(c - orv::kUserValueCount)->valueName));
   cbb_writeevt->addItems(items);
   cbb_writeevt->setCurrentIndex(0);
   row2->addWidget(cbb_writeevt);
@@ -129,13 +128,14 @@ CsvRecordingPage::CsvRecordingPage(PageHost& host, QWidget* parent)
   auto* grid = new QGridLayout(gpb_data);
   for (int c = 0; c < orv::kCsvColumnCount; ++c) {
     sCheckBox[c] = new QCheckBox(QString::fromLatin1(orv::csvColumnHeader(c)), gpb_data);
-    sCheckBox[c]->setObjectName(kColumnNames[c]);
+    sCheckBox[c]->setObjectName(columnName(c));
   }
   // USER_DATA1 … 20 in four columns of five; then the sensors and the angles below them.
   for (int c = 0; c < 20; ++c) grid->addWidget(sCheckBox[c], c % 5, c / 5);
   for (int c = 20; c < 26; ++c) grid->addWidget(sCheckBox[c], 5 + (c - 20), 0);
   for (int c = 26; c < 29; ++c) grid->addWidget(sCheckBox[c], 5 + (c - 26), 1);
-  for (int c = 29; c < 32; ++c) grid->addWidget(sCheckBox[c], 5 + (c - 29), 2);
+  for (int c = 29; c < orv::kCsvColumnCount; ++c)
+    grid->addWidget(sCheckBox[c], 5 + (c - 29) % 6, 2 + (c - 29) / 6);
   grid->setColumnStretch(4, 1);
   grid->setRowStretch(11, 1);
   page->addWidget(gpb_data, 1);
@@ -169,7 +169,7 @@ void CsvRecordingPage::loadSettings() {
   const orv::IniFile ini(orv::filePath(m_host.state().PROGRAM_DATA_FILE + kSettingsFile));
   if (!ini.loaded()) return;  // first start: the specified defaults
   for (int c = 0; c < orv::kCsvColumnCount; ++c)
-    sCheckBox[c]->setChecked(ini.readBool(kSection, kColumnNames[c], false));
+    sCheckBox[c]->setChecked(ini.readBool(kSection, columnName(c).toStdString(), false));
   chk_timecolumn->setChecked(ini.readBool(kSection, "TimeColumn", false));
   const int trigger =
       cbb_writeevt->findText(QString::fromStdString(ini.readString(kSection, "Trigger", "Timer")));
@@ -184,7 +184,7 @@ bool CsvRecordingPage::saveSettings() {
   const QString file = m_host.state().PROGRAM_DATA_FILE + kSettingsFile;
   orv::IniFile ini(orv::filePath(file));
   for (int c = 0; c < orv::kCsvColumnCount; ++c)
-    ini.writeBool(kSection, kColumnNames[c], sCheckBox[c]->isChecked());
+    ini.writeBool(kSection, columnName(c).toStdString(), sCheckBox[c]->isChecked());
   ini.writeBool(kSection, "TimeColumn", chk_timecolumn->isChecked());
   ini.writeString(kSection, "Trigger", cbb_writeevt->currentText().toStdString());
   ini.writeInteger(kSection, "Rate", spe_writespeed->value());
@@ -394,10 +394,11 @@ void CsvRecordingPage::WriteDataToCSV() {
 
 void CsvRecordingPage::csvTrigger(orv::CsvTrigger which) {
   if (!m_host.state().CSV_WRITE_ENABLE || !recording()) return;
-  const int i = cbb_writeevt->currentIndex();
-  const char* first = which == orv::CsvTrigger::Status ? "Angle-ROL" : "ACC-X";
-  const char* last = which == orv::CsvTrigger::Status ? "Angle-YAW" : "MAG-Z";
-  if (i >= cbb_writeevt->findText(first) && i <= cbb_writeevt->findText(last)) WriteDataToCSV();
+  // A row is taken when the frame that carries the chosen value has been stored.
+  const orv::TelemetryField* f =
+      orv::valueField(cbb_writeevt->currentIndex() - 1 - orv::kUserValueCount);
+  const uint8_t frame = which == orv::CsvTrigger::Status ? 0x01 : 0x02;
+  if (f && f->frame == frame) WriteDataToCSV();
 }
 
 void CsvRecordingPage::userValueDecoded(int s) {

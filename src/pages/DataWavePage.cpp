@@ -4,15 +4,7 @@
 #include <algorithm>
 
 #include "DataWaveSettingsDialog.h"
-
-namespace {
-
-const char* const kFlyTitles[20] = {
-    "ACC_X", "ACC_Y", "ACC_Z",   "GYRO_X",  "GYRO_Y", "GYRO_Z", "MAG_X", "MAG_Y", "MAG_Z", "ROL",
-    "PIT",   "YAW",   "ALT_CSB", "ALT_PRS", "LAT",    "LNG",    "MOTO1", "MOTO2", "MOTO3", "MOTO4",
-};
-
-}  // namespace
+#include "TelemetryFields.h"
 
 DataWavePage::DataWavePage(PageHost& host, QWidget* parent)
     : WavePage(host, QStringLiteral("WAVESET.INI"), parent) {
@@ -104,7 +96,9 @@ void DataWavePage::btn_wave_typeClick() {
 }
 
 void DataWavePage::Wavetitle_change(WaveMode mode) {
-  for (int k = 0; k < 20; ++k)
-    chart1->setCurveTitle(k, mode == WaveMode::Fly ? QString::fromLatin1(kFlyTitles[k])
+  for (int k = 0; k < 20; ++k) {
+    const orv::TelemetryField* f = orv::curveField(k);
+    chart1->setCurveTitle(k, mode == WaveMode::Fly ? QString::fromLatin1(f ? f->curveTitle : "")
                                                    : QStringLiteral("Series%1").arg(k + 1));
+  }
 }

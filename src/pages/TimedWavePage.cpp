@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "MavlinkDecoder.h"
+#include "TelemetryFields.h"
 #include "TimedWaveSettingsDialog.h"
 
 TimedWavePage::TimedWavePage(PageHost& host, QWidget* parent)
@@ -61,14 +62,15 @@ TimedWavePage::TimedWavePage(PageHost& host, QWidget* parent)
 QDialog* TimedWavePage::createSettingsDialog() { return new TimedWaveSettingsDialog(*this, this); }
 
 const QStringList& TimedWavePage::sourceList() {
-  static const QStringList list = {
-      "Null",       "Acc.x",      "Acc.y",      "Acc.z",      "Gyr.x",      "Gyr.y",
-      "Gyr.z",      "Mag.x",      "Mag.y",      "Mag.z",      "Ang.rol",    "Ang.pit",
-      "Ang.yaw",    "Rc_in.thr",  "Rc_in.yaw",  "Rc_in.rol",  "Rc_in.pit",  "Rc_in.aux1",
-      "Rc_in.aux2", "Rc_in.aux3", "Rc_in.aux4", "Rc_in.aux5", "Rc_in.aux6", "Pwm_out.1",
-      "Pwm_out.2",  "Pwm_out.3",  "Pwm_out.4",  "Pwm_out.5",  "Pwm_out.6",  "Pwm_out.7",
-      "Pwm_out.8",  "flow_m_x",   "flow_m_y",
-  };
+  // "Null", the telemetry fields, then the optical flow of the MAVLink stream.
+  static const QStringList list = [] {
+    QStringList l{"Null"};
+    for (int i = 0; i < orv::sourceFieldCount(); ++i)
+      l << QString::fromLatin1(orv::sourceField(i)->sourceName);
+    l << "flow_m_x"
+      << "flow_m_y";
+    return l;
+  }();
   return list;
 }
 
@@ -85,21 +87,10 @@ bool TimedWavePage::Wavesource_value(const QString& entry, const orv::Telemetry&
                                      const orv::MavlinkDecoder* mavlink, double* value) {
   const int i = static_cast<int>(sourceList().indexOf(entry));
   if (i <= 0) return false;  // "Null" or a typed text that names no source
-  const double ints[] = {
-      double(t.ACC_X),      double(t.ACC_Y),      double(t.ACC_Z),      double(t.GYRO_X),
-      double(t.GYRO_Y),     double(t.GYRO_Z),     double(t.MAG_X),      double(t.MAG_Y),
-      double(t.MAG_Z),      double(t.ANGLE_X),    double(t.ANGLE_Y),    double(t.ANGLE_Z),
-      double(t.RC_THROT),   double(t.RC_YAW),     double(t.RC_ROLL),    double(t.RC_PITCH),
-      double(t.RC_AUX1),    double(t.RC_AUX2),    double(t.RC_AUX3),    double(t.RC_AUX4),
-      double(t.RC_AUX5),    double(t.RC_AUX6),    double(t.MOTO_PWM_1), double(t.MOTO_PWM_2),
-      double(t.MOTO_PWM_3), double(t.MOTO_PWM_4), double(t.MOTO_PWM_5), double(t.MOTO_PWM_6),
-      double(t.MOTO_PWM_7), double(t.MOTO_PWM_8),
-  };
-  constexpr int kTelemetrySources = sizeof ints / sizeof ints[0];
-  if (i <= kTelemetrySources) {
-    *value = ints[i - 1];
+  if (const orv::TelemetryField* f = orv::sourceField(i - 1)) {
+    *value = static_cast<double>(f->read(t));
   } else {
-    const bool x = i == kTelemetrySources + 1;
+    const bool x = i == orv::sourceFieldCount() + 1;
     *value = !mavlink ? 0.0
              : x      ? double(mavlink->MAV_DATA_optical_flow.flow_comp_m_x)
                       : double(mavlink->MAV_DATA_optical_flow.flow_comp_m_y);

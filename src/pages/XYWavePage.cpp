@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "TelemetryFields.h"
 #include "Wave2Plot.h"
 
 XYWavePage::XYWavePage(PageHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -70,19 +71,9 @@ XYWavePage::XYWavePage(PageHost& host, QWidget* parent) : QWidget(parent), m_hos
 const QStringList& XYWavePage::valueNames() {
   static const QStringList names = [] {
     QStringList l;
-    for (int i = 1; i <= 20; ++i) l << QStringLiteral("User_Data%1").arg(i);
-    l << "ACC-X"
-      << "ACC-Y"
-      << "ACC-Z"
-      << "GYR-X"
-      << "GYR-Y"
-      << "GYR-Z"
-      << "MAG-X"
-      << "MAG-Y"
-      << "MAG-Z"
-      << "Angle-ROL"
-      << "Angle-PIT"
-      << "Angle-YAW";
+    for (int i = 1; i <= orv::kUserValueCount; ++i) l << QStringLiteral("User_Data%1").arg(i);
+    for (int i = 0; i < orv::kValueFieldCount; ++i)
+      l << QString::fromLatin1(orv::valueField(i)->valueName);
     return l;
   }();
   return names;
@@ -91,15 +82,11 @@ const QStringList& XYWavePage::valueNames() {
 bool XYWavePage::valueOf(const QString& name, const orv::Telemetry& t, double* value) {
   const int i = static_cast<int>(valueNames().indexOf(name));
   if (i < 0) return false;
-  if (i < 20) {
+  if (i < orv::kUserValueCount) {
     *value = t.USER_DATA[i];
     return true;
   }
-  const double fixed[] = {double(t.ACC_X),   double(t.ACC_Y),   double(t.ACC_Z),
-                          double(t.GYRO_X),  double(t.GYRO_Y),  double(t.GYRO_Z),
-                          double(t.MAG_X),   double(t.MAG_Y),   double(t.MAG_Z),
-                          double(t.ANGLE_X), double(t.ANGLE_Y), double(t.ANGLE_Z)};
-  *value = fixed[i - 20];
+  *value = static_cast<double>(orv::valueField(i - orv::kUserValueCount)->read(t));
   return true;
 }
 

@@ -5,16 +5,28 @@
 namespace orv {
 
 namespace {
-const char* const kHeaders[kCsvColumnCount] = {
-    "USER_DATA1",  "USER_DATA2",  "USER_DATA3",  "USER_DATA4",  "USER_DATA5",  "USER_DATA6",
-    "USER_DATA7",  "USER_DATA8",  "USER_DATA9",  "USER_DATA10", "USER_DATA11", "USER_DATA12",
-    "USER_DATA13", "USER_DATA14", "USER_DATA15", "USER_DATA16", "USER_DATA17", "USER_DATA18",
-    "USER_DATA19", "USER_DATA20", "ACC_X",       "ACC_Y",       "ACC_Z",       "GYR_X",
-    "GYR_Y",       "GYR_Z",       "MAG_X",       "MAG_Y",       "MAG_Z",       "Angle_ROL",
-    "Angle_PIT",   "Angle_YAW"};
+const char* const kUserHeaders[kUserValueCount] = {
+    "USER_DATA1",  "USER_DATA2",  "USER_DATA3",  "USER_DATA4",  "USER_DATA5",
+    "USER_DATA6",  "USER_DATA7",  "USER_DATA8",  "USER_DATA9",  "USER_DATA10",
+    "USER_DATA11", "USER_DATA12", "USER_DATA13", "USER_DATA14", "USER_DATA15",
+    "USER_DATA16", "USER_DATA17", "USER_DATA18", "USER_DATA19", "USER_DATA20"};
+
+std::string realField(long double value, char decimalSeparator) {
+  std::string s = formatGeneral15(value);
+  if (decimalSeparator == '.') return s;
+  for (char& ch : s)
+    if (ch == '.') ch = decimalSeparator;
+  // A comma inside the number would split it into two columns.
+  if (decimalSeparator == ',') return '"' + s + '"';
+  return s;
+}
 }  // namespace
 
-const char* csvColumnHeader(int c) { return c >= 0 && c < kCsvColumnCount ? kHeaders[c] : ""; }
+const char* csvColumnHeader(int c) {
+  if (c >= 0 && c < kUserValueCount) return kUserHeaders[c];
+  const TelemetryField* f = valueField(c - kUserValueCount);
+  return f ? f->csvHeader : "";
+}
 
 std::string csvHeaderLine(const CsvColumns& ticked, bool timeColumn) {
   std::string line;
@@ -24,27 +36,18 @@ std::string csvHeaderLine(const CsvColumns& ticked, bool timeColumn) {
   }
   for (int c = 0; c < kCsvColumnCount; ++c) {
     if (!ticked[static_cast<size_t>(c)]) continue;
-    line += kHeaders[c];
+    line += csvColumnHeader(c);
     line += ',';
   }
   return line;
 }
 
 std::string csvRealField(float value, char decimalSeparator) {
-  std::string s = formatGeneral15(static_cast<long double>(value));
-  if (decimalSeparator == '.') return s;
-  for (char& ch : s)
-    if (ch == '.') ch = decimalSeparator;
-  // A comma inside the number would split it into two columns.
-  if (decimalSeparator == ',') return '"' + s + '"';
-  return s;
+  return realField(static_cast<long double>(value), decimalSeparator);
 }
 
 std::string csvRowLine(const Telemetry& t, const CsvColumns& ticked, char decimalSeparator,
                        bool timeColumn, int64_t elapsedMs) {
-  const int32_t ints[9] = {t.ACC_X,  t.ACC_Y, t.ACC_Z, t.GYRO_X, t.GYRO_Y,
-                           t.GYRO_Z, t.MAG_X, t.MAG_Y, t.MAG_Z};
-  const float angles[3] = {t.ANGLE_X, t.ANGLE_Y, t.ANGLE_Z};
   std::string line;
   line.reserve(256);
   if (timeColumn) {
@@ -53,12 +56,21 @@ std::string csvRowLine(const Telemetry& t, const CsvColumns& ticked, char decima
   }
   for (int c = 0; c < kCsvColumnCount; ++c) {
     if (!ticked[static_cast<size_t>(c)]) continue;
-    if (c < 20)
+    if (c < kUserValueCount) {
       line += csvRealField(t.USER_DATA[c], decimalSeparator);
-    else if (c < 29)
-      line += std::to_string(ints[c - 20]);
-    else
-      line += csvRealField(angles[c - 29], decimalSeparator);
+    } else {
+      const TelemetryField& f = *valueField(c - kUserValueCount);
+      const long double v = f.read(t);
+      switch (f.kind) {
+        case FieldKind::Float:
+        case FieldKind::Double:
+          line += realField(v, decimalSeparator);
+          break;
+        default:
+          line += std::to_string(static_cast<long long>(v));
+          break;
+      }
+    }
     line += ',';
   }
   return line;

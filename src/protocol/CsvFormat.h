@@ -3,17 +3,18 @@
 #include <cstdint>
 #include <string>
 
-#include "Telemetry.h"
+#include "TelemetryFields.h"
 
 namespace orv {
 
 // Lines of the spreadsheet recording's comma-separated files. Every field is followed by a
 // comma, so a header or row line always ends with one (and is empty with no column ticked).
 
-constexpr int kCsvColumnCount = 32;
+/// The user values, then the fields the 2-D page lists, in that order.
+constexpr int kCsvColumnCount = kUserValueCount + kValueFieldCount;
 using CsvColumns = std::array<bool, kCsvColumnCount>;
 
-/// Header text of column c (0 … 31): "USER_DATA1" … "USER_DATA20", "ACC_X" … "Angle_YAW".
+/// Header text of column c: "USER_DATA1" … "USER_DATA20", then the fields' headers.
 const char* csvColumnHeader(int c);
 /// Header text of the optional first column with the milliseconds since the start.
 constexpr const char* kCsvTimeHeader = "Time_ms";

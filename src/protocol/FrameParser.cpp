@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Envelope.h"
+#include "TelemetryFields.h"
 
 namespace orv {
 
@@ -157,74 +158,14 @@ void FrameParser::decode(uint8_t fn, const uint8_t* p, int len) {
   if (len < downlinkPayloadNeeded(fn)) return;
   WaveFeed* w = (m_wave && m_wave->Wave_Show_Flywave) ? m_wave : nullptr;
   Telemetry& t = m_t;
+  if (storeTelemetryFrame(fn, p, t)) {
+    if (fn == 0x01) m_hooks.csvTrigger(CsvTrigger::Status);
+    if (fn == 0x02) m_hooks.csvTrigger(CsvTrigger::Senser);
+    // One step of the flight-data curves per frame that feeds any of them.
+    if (w && queueFlightCurves(fn, t, *w)) ++w->WAVE_XCNT;
+    return;
+  }
   switch (fn) {
-    case 0x01: {
-      t.ANGLE_X = static_cast<float>(beI16(p) / 100.0L);
-      t.ANGLE_Y = static_cast<float>(beI16(p + 2) / 100.0L);
-      t.ANGLE_Z = static_cast<float>(beI16(p + 4) / 100.0L);
-      t.ALT_CSB = static_cast<float>(beI16(p + 6) / 1000.0L);
-      t.ALT_PRS = static_cast<float>(beI32(p + 8) / 100.0L);
-      if (p[12] == 0xA0) t.FLY_ARMED = false;
-      if (p[12] == 0xA1) t.FLY_ARMED = true;
-      m_hooks.csvTrigger(CsvTrigger::Status);
-      if (w) {
-        w->queue(9, t.ANGLE_X);
-        w->queue(10, t.ANGLE_Y);
-        w->queue(11, t.ANGLE_Z);
-        w->queue(12, t.ALT_CSB);
-        w->queue(13, t.ALT_PRS);
-        ++w->WAVE_XCNT;
-      }
-      break;
-    }
-    case 0x02: {
-      int32_t* dst[9] = {&t.ACC_X,  &t.ACC_Y, &t.ACC_Z, &t.GYRO_X, &t.GYRO_Y,
-                         &t.GYRO_Z, &t.MAG_X, &t.MAG_Y, &t.MAG_Z};
-      for (int k = 0; k < 9; ++k) *dst[k] = beI16(p + 2 * k);
-      m_hooks.csvTrigger(CsvTrigger::Senser);
-      if (w) {
-        for (int k = 0; k < 9; ++k) w->queue(k, *dst[k]);
-        ++w->WAVE_XCNT;
-      }
-      break;
-    }
-    case 0x03: {
-      int32_t* dst[10] = {&t.RC_THROT, &t.RC_YAW,  &t.RC_ROLL, &t.RC_PITCH, &t.RC_AUX1,
-                          &t.RC_AUX2,  &t.RC_AUX3, &t.RC_AUX4, &t.RC_AUX5,  &t.RC_AUX6};
-      for (int k = 0; k < 10; ++k) *dst[k] = beU16(p + 2 * k);
-      break;
-    }
-    case 0x04: {
-      T_Gps_Data& g = t.Gps_Data;
-      g.Latitude = static_cast<double>(beI32(p) / 10000000.0L);
-      g.Longitude = static_cast<double>(beI32(p + 4) / 10000000.0L);
-      g.Alt = beF32(p + 8);
-      g.Spd = beF32(p + 12);
-      g.Hac = static_cast<double>(beI16(p + 16) / 100.0L);
-      g.Vac = static_cast<double>(beI16(p + 18) / 100.0L);
-      g.Sta = p[20];
-      g.Svn = p[21];
-      if (w) {
-        w->queue(14, g.Latitude);
-        w->queue(15, g.Longitude);
-        ++w->WAVE_XCNT;
-      }
-      break;
-    }
-    case 0x05:
-      t.PLANE_VOTAGE = static_cast<float>(beU16(p) / 100.0L);
-      t.PLANE_CURRENT = static_cast<float>(beU16(p + 2) / 100.0L);
-      break;
-    case 0x06: {
-      int32_t* dst[8] = {&t.MOTO_PWM_1, &t.MOTO_PWM_2, &t.MOTO_PWM_3, &t.MOTO_PWM_4,
-                         &t.MOTO_PWM_5, &t.MOTO_PWM_6, &t.MOTO_PWM_7, &t.MOTO_PWM_8};
-      for (int k = 0; k < 8; ++k) *dst[k] = beI16(p + 2 * k);
-      if (w) {
-        for (int k = 0; k < 4; ++k) w->queue(16 + k, *dst[k]);
-        ++w->WAVE_XCNT;
-      }
-      break;
-    }
     case 0x10:
     case 0x11:
     case 0x12:

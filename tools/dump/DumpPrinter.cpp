@@ -1,10 +1,48 @@
 #include "DumpPrinter.h"
 
+#include <algorithm>
+
 #include "HexText.h"
+#include "TelemetryFields.h"
 
 namespace dump {
 
 using orv::Telemetry;
+
+namespace {
+
+void addField(JsonObject& o, const orv::TelemetryField& f, const Telemetry& t) {
+  const long double v = f.read(t);
+  switch (f.kind) {
+    case orv::FieldKind::Int32:
+    case orv::FieldKind::UInt32:
+      o.addInt(f.name, static_cast<long long>(v));
+      break;
+    case orv::FieldKind::Float:
+      o.addFloat(f.name, static_cast<float>(v));
+      break;
+    case orv::FieldKind::Double:
+      o.addDouble(f.name, static_cast<double>(v));
+      break;
+    case orv::FieldKind::Bool:
+      o.addBool(f.name, v != 0);
+      break;
+  }
+}
+
+// The table sorted by where the state keeps each field: the order of its declaration.
+const std::vector<const orv::TelemetryField*>& inStateOrder() {
+  static const std::vector<const orv::TelemetryField*> order = [] {
+    std::vector<const orv::TelemetryField*> v;
+    for (const orv::TelemetryField& f : orv::kTelemetryFields) v.push_back(&f);
+    std::sort(v.begin(), v.end(),
+              [](const auto* a, const auto* b) { return a->offset < b->offset; });
+    return v;
+  }();
+  return order;
+}
+
+}  // namespace
 
 DumpPrinter::DumpPrinter(const Telemetry& telemetry, const orv::AckChannel& ack,
                          const std::vector<std::unique_ptr<DumpExtension>>& extensions,
@@ -62,63 +100,14 @@ JsonObject DumpPrinter::fieldsOf(uint8_t fn, const uint8_t* p, int len) {
   const int needed = orv::downlinkPayloadNeeded(fn);
   if (needed == 0 || len < needed) return f;
   const Telemetry& t = m_t;
+  bool any = false;
+  for (const orv::TelemetryField& field : orv::kTelemetryFields) {
+    if (field.frame != fn) continue;
+    addField(f, field, t);
+    any = true;
+  }
+  if (any) return f;
   switch (fn) {
-    case 0x01:
-      f.addFloat("ANGLE_X", t.ANGLE_X)
-          .addFloat("ANGLE_Y", t.ANGLE_Y)
-          .addFloat("ANGLE_Z", t.ANGLE_Z)
-          .addFloat("ALT_CSB", t.ALT_CSB)
-          .addFloat("ALT_PRS", t.ALT_PRS)
-          .addBool("FLY_ARMED", t.FLY_ARMED);
-      break;
-    case 0x02:
-      f.addInt("ACC_X", t.ACC_X)
-          .addInt("ACC_Y", t.ACC_Y)
-          .addInt("ACC_Z", t.ACC_Z)
-          .addInt("GYRO_X", t.GYRO_X)
-          .addInt("GYRO_Y", t.GYRO_Y)
-          .addInt("GYRO_Z", t.GYRO_Z)
-          .addInt("MAG_X", t.MAG_X)
-          .addInt("MAG_Y", t.MAG_Y)
-          .addInt("MAG_Z", t.MAG_Z);
-      break;
-    case 0x03:
-      f.addInt("RC_THROT", t.RC_THROT)
-          .addInt("RC_YAW", t.RC_YAW)
-          .addInt("RC_ROLL", t.RC_ROLL)
-          .addInt("RC_PITCH", t.RC_PITCH)
-          .addInt("RC_AUX1", t.RC_AUX1)
-          .addInt("RC_AUX2", t.RC_AUX2)
-          .addInt("RC_AUX3", t.RC_AUX3)
-          .addInt("RC_AUX4", t.RC_AUX4)
-          .addInt("RC_AUX5", t.RC_AUX5)
-          .addInt("RC_AUX6", t.RC_AUX6);
-      break;
-    case 0x04: {
-      const orv::T_Gps_Data& g = t.Gps_Data;
-      f.addDouble("Latitude", g.Latitude)
-          .addDouble("Longitude", g.Longitude)
-          .addDouble("Alt", g.Alt)
-          .addDouble("Spd", g.Spd)
-          .addInt("Svn", g.Svn)
-          .addInt("Sta", g.Sta)
-          .addDouble("Hac", g.Hac)
-          .addDouble("Vac", g.Vac);
-      break;
-    }
-    case 0x05:
-      f.addFloat("PLANE_VOTAGE", t.PLANE_VOTAGE).addFloat("PLANE_CURRENT", t.PLANE_CURRENT);
-      break;
-    case 0x06:
-      f.addInt("MOTO_PWM_1", t.MOTO_PWM_1)
-          .addInt("MOTO_PWM_2", t.MOTO_PWM_2)
-          .addInt("MOTO_PWM_3", t.MOTO_PWM_3)
-          .addInt("MOTO_PWM_4", t.MOTO_PWM_4)
-          .addInt("MOTO_PWM_5", t.MOTO_PWM_5)
-          .addInt("MOTO_PWM_6", t.MOTO_PWM_6)
-          .addInt("MOTO_PWM_7", t.MOTO_PWM_7)
-          .addInt("MOTO_PWM_8", t.MOTO_PWM_8);
-      break;
     case 0x10:
     case 0x11:
     case 0x12:
@@ -154,65 +143,22 @@ void DumpPrinter::printState(bool dataError, unsigned long long rxBytes) {
     user += jsonFloat(t.USER_DATA[k]);
   }
   user += "]";
-  const orv::T_Gps_Data& g = t.Gps_Data;
-  JsonObject gps;
-  gps.addDouble("Latitude", g.Latitude)
-      .addDouble("Longitude", g.Longitude)
-      .addDouble("Alt", g.Alt)
-      .addDouble("Spd", g.Spd)
-      .addInt("Svn", g.Svn)
-      .addInt("Sta", g.Sta)
-      .addDouble("Hac", g.Hac)
-      .addDouble("Vac", g.Vac);
-
   JsonObject s;
-  s.addString("t", "state")
-      .addRaw("USER_DATA", user)
-      .addInt("FLY_MODEL", t.FLY_MODEL)
-      .addFloat("ANGLE_X", t.ANGLE_X)
-      .addFloat("ANGLE_Y", t.ANGLE_Y)
-      .addFloat("ANGLE_Z", t.ANGLE_Z)
-      .addFloat("ANGLE_ZERO_ROL", t.ANGLE_ZERO_ROL)
-      .addFloat("ANGLE_ZERO_PIT", t.ANGLE_ZERO_PIT)
-      .addBool("FLY_ARMED", t.FLY_ARMED)
-      .addInt("ACC_X", t.ACC_X)
-      .addInt("ACC_Y", t.ACC_Y)
-      .addInt("ACC_Z", t.ACC_Z)
-      .addInt("GYRO_X", t.GYRO_X)
-      .addInt("GYRO_Y", t.GYRO_Y)
-      .addInt("GYRO_Z", t.GYRO_Z)
-      .addInt("MAG_X", t.MAG_X)
-      .addInt("MAG_Y", t.MAG_Y)
-      .addInt("MAG_Z", t.MAG_Z)
-      .addFloat("ALT_PRS", t.ALT_PRS)
-      .addFloat("ALT_CSB", t.ALT_CSB)
-      .addInt("RC_THROT", t.RC_THROT)
-      .addInt("RC_YAW", t.RC_YAW)
-      .addInt("RC_ROLL", t.RC_ROLL)
-      .addInt("RC_PITCH", t.RC_PITCH)
-      .addInt("RC_AUX1", t.RC_AUX1)
-      .addInt("RC_AUX2", t.RC_AUX2)
-      .addInt("RC_AUX3", t.RC_AUX3)
-      .addInt("RC_AUX4", t.RC_AUX4)
-      .addInt("RC_AUX5", t.RC_AUX5)
-      .addInt("RC_AUX6", t.RC_AUX6)
-      .addFloat("PLANE_VOTAGE", t.PLANE_VOTAGE)
-      .addFloat("PLANE_CURRENT", t.PLANE_CURRENT)
-      .addFloat("PLANE_SPEED_HOR", t.PLANE_SPEED_HOR)
-      .addFloat("PLANE_SPEED_VER", t.PLANE_SPEED_VER)
-      .addFloat("PLANE_SPEED_X", t.PLANE_SPEED_X)
-      .addFloat("PLANE_SPEED_Y", t.PLANE_SPEED_Y)
-      .addFloat("PLANE_SPEED_Z", t.PLANE_SPEED_Z)
-      .addInt("MOTO_PWM_1", t.MOTO_PWM_1)
-      .addInt("MOTO_PWM_2", t.MOTO_PWM_2)
-      .addInt("MOTO_PWM_3", t.MOTO_PWM_3)
-      .addInt("MOTO_PWM_4", t.MOTO_PWM_4)
-      .addInt("MOTO_PWM_5", t.MOTO_PWM_5)
-      .addInt("MOTO_PWM_6", t.MOTO_PWM_6)
-      .addInt("MOTO_PWM_7", t.MOTO_PWM_7)
-      .addInt("MOTO_PWM_8", t.MOTO_PWM_8)
-      .addRaw("Gps_Data", gps.str())
-      .addInt("Data_Check_Get", m_ack.Data_Check_Get.load());
+  s.addString("t", "state").addRaw("USER_DATA", user);
+  // Every field in the order the state keeps them; the GPS record as one nested object.
+  bool gpsDone = false;
+  for (const orv::TelemetryField* field : inStateOrder()) {
+    if (!field->inGpsRecord()) {
+      addField(s, *field, t);
+    } else if (!gpsDone) {
+      JsonObject gps;
+      for (const orv::TelemetryField* g : inStateOrder())
+        if (g->inGpsRecord()) addField(gps, *g, t);
+      s.addRaw("Gps_Data", gps.str());
+      gpsDone = true;
+    }
+  }
+  s.addInt("Data_Check_Get", m_ack.Data_Check_Get.load());
   for (const auto& e : m_ext) e->addState(s);
   s.addBool("DATA_ERROR", dataError).addInt("RX_BYTES", static_cast<long long>(rxBytes));
   m_out += s.str();

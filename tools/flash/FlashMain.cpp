@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "BootFrames.h"
 #include "BootHandshake.h"
 #include "FirmwareImage.h"
 #include "FirmwareUpload.h"
 #include "OrvVersion.h"
+#include "ToolArgs.h"
 #include "ToolLink.h"
 #include "ToolText.h"
 
@@ -294,22 +294,8 @@ class FlashRun : public QObject {
 
 int parseArgs(const QStringList& args, Options* o, bool* exitNow) {
   *exitNow = false;
-  for (int i = 1; i < args.size(); ++i) {
-    QString arg = args[i];
-    std::optional<QString> inlineValue;
-    if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
-      inlineValue = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
-      arg.truncate(arg.indexOf(QLatin1Char('=')));
-    }
-    auto value = [&](QString* out) {
-      if (inlineValue) {
-        *out = *inlineValue;
-        return true;
-      }
-      if (i + 1 >= args.size()) return false;
-      *out = args[++i];
-      return true;
-    };
+  for (tool::ArgReader r(args); r.next();) {
+    const QString& arg = r.name();
     QString v;
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       std::fputs(kHelp, stdout);
@@ -320,28 +306,28 @@ int parseArgs(const QStringList& args, Options* o, bool* exitNow) {
       *exitNow = true;
       return 0;
     } else if (arg == QLatin1String("--port")) {
-      if (!value(&v) || v.isEmpty()) return usage(QStringLiteral("--port needs a device"));
+      if (!r.value(&v) || v.isEmpty()) return usage(QStringLiteral("--port needs a device"));
       o->ports << v;
     } else if (arg == QLatin1String("--baud")) {
       long long b = 0;
-      if (!value(&v)) return usage(QStringLiteral("--baud needs a rate"));
+      if (!r.value(&v)) return usage(QStringLiteral("--baud needs a rate"));
       if (!tool::parseInt(v, 1, 0x7FFFFFFF, &b))
         return usage(QStringLiteral("bad baud rate '%1'").arg(v));
       o->baud = int(b);
     } else if (arg == QLatin1String("--expect-board")) {
-      if (!value(&v)) return usage(QStringLiteral("--expect-board needs a text"));
+      if (!r.value(&v)) return usage(QStringLiteral("--expect-board needs a text"));
       o->expectBoard = v.isNull() ? QStringLiteral("") : v;
-    } else if (arg == QLatin1String("--dry-run") && !inlineValue) {
+    } else if (arg == QLatin1String("--dry-run") && !r.hasInlineValue()) {
       o->dryRun = true;
-    } else if (arg == QLatin1String("--json") && !inlineValue) {
+    } else if (arg == QLatin1String("--json") && !r.hasInlineValue()) {
       o->json = true;
-    } else if (arg == QLatin1String("--verbose") && !inlineValue) {
+    } else if (arg == QLatin1String("--verbose") && !r.hasInlineValue()) {
       o->verbose = true;
     } else if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
       if (!o->image.isEmpty()) return usage(QStringLiteral("more than one image given"));
       o->image = arg;
     } else {
-      return usage(QStringLiteral("unknown option '%1'").arg(args[i]));
+      return usage(QStringLiteral("unknown option '%1'").arg(r.given()));
     }
   }
   if (o->image.isEmpty()) return usage(QStringLiteral("no image given"));

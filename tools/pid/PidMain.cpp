@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
-#include <optional>
 #include <set>
 
 #include "OrvVersion.h"
 #include "PidSetFile.h"
 #include "PidUpload.h"
+#include "ToolArgs.h"
 #include "ToolLink.h"
 #include "ToolText.h"
 #include "UplinkSend.h"
@@ -269,22 +269,8 @@ class PidRun : public QObject {
 
 int parseArgs(const QStringList& args, Options* o, bool* exitNow) {
   *exitNow = false;
-  for (int i = 1; i < args.size(); ++i) {
-    QString arg = args[i];
-    std::optional<QString> inlineValue;
-    if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
-      inlineValue = arg.mid(arg.indexOf(QLatin1Char('=')) + 1);
-      arg.truncate(arg.indexOf(QLatin1Char('=')));
-    }
-    auto value = [&](QString* out) {
-      if (inlineValue) {
-        *out = *inlineValue;
-        return true;
-      }
-      if (i + 1 >= args.size()) return false;
-      *out = args[++i];
-      return true;
-    };
+  for (tool::ArgReader r(args); r.next();) {
+    const QString& arg = r.name();
     QString v;
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       std::fputs(kHelp, stdout);
@@ -295,19 +281,19 @@ int parseArgs(const QStringList& args, Options* o, bool* exitNow) {
       *exitNow = true;
       return 0;
     } else if (arg == QLatin1String("--port")) {
-      if (!value(&v) || v.isEmpty()) return usage(QStringLiteral("--port needs a device"));
+      if (!r.value(&v) || v.isEmpty()) return usage(QStringLiteral("--port needs a device"));
       o->port = v;
     } else if (arg == QLatin1String("--baud")) {
       long long b = 0;
-      if (!value(&v)) return usage(QStringLiteral("--baud needs a rate"));
+      if (!r.value(&v)) return usage(QStringLiteral("--baud needs a rate"));
       if (!tool::parseInt(v, 1, 0x7FFFFFFF, &b))
         return usage(QStringLiteral("bad baud rate '%1'").arg(v));
       o->baud = int(b);
     } else if (arg == QLatin1String("--out")) {
-      if (!value(&v) || v.isEmpty()) return usage(QStringLiteral("--out needs a file"));
+      if (!r.value(&v) || v.isEmpty()) return usage(QStringLiteral("--out needs a file"));
       o->out = v;
     } else if (arg == QLatin1String("--rows")) {
-      if (!value(&v)) return usage(QStringLiteral("--rows needs a list"));
+      if (!r.value(&v)) return usage(QStringLiteral("--rows needs a list"));
       if (!parseRows(v, &o->rows))
         return usage(QStringLiteral("bad row list '%1' (rows 1 to 18, as \"1-6,13\")").arg(v));
     } else if (!arg.startsWith(QLatin1Char('-'))) {
@@ -322,7 +308,7 @@ int parseArgs(const QStringList& args, Options* o, bool* exitNow) {
         return usage(QStringLiteral("more than one file given"));
       }
     } else {
-      return usage(QStringLiteral("unknown option '%1'").arg(args[i]));
+      return usage(QStringLiteral("unknown option '%1'").arg(r.given()));
     }
   }
   if (o->command.isEmpty()) return usage(QStringLiteral("no command given"));
