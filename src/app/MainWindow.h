@@ -34,7 +34,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost {
   /// The page of the given class (each exists once).
   template <class P>
   P* page() const {
-    return findChild<P*>(QString(), Qt::FindChildrenRecursively);
+    return findChild<P*>();
   }
   ReceivePath& receive() { return *m_receive; }
   LinkController& linkController() { return *m_link; }
@@ -43,8 +43,7 @@ class MainWindow : public QWidget, public PageHost, public LinkHost {
   bool Link_OK() const { return m_link->isOpen(); }
   QString PROGRAM_DATA_FILE() const { return m_state.PROGRAM_DATA_FILE; }
 
-  /// The 50 ms status step; the banner's timer.
-  void tim_listItems1Timer();
+  void tim_listItems1Timer();  // the 50 ms status step
   void tim_listItems2Timer();  // the banner's timer
   void btn_linkClick();
   void btn_clearClick();
