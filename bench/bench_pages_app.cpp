@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "support/GuiBenchMain.h"
 #include "support/ProgramRun.h"
@@ -85,19 +86,30 @@ void programCpu(benchmark::State& state, const QString& page, double limit) {
   }
 }
 
+// The baseline build (ORVGS_BENCH_BASELINE), when given, runs beside this one for the same
+// minutes, on a simulator of its own: memory does not depend on sharing the processor.
 void programMemory(benchmark::State& state) {
-  QTemporaryDir dir;
+  QTemporaryDir dir, baseDir;
+  const QString baseline = qEnvironmentVariable("ORVGS_BENCH_BASELINE");
   const int minutes = qEnvironmentVariableIntValue("ORVGS_BENCH_MINUTES") > 0
                           ? qEnvironmentVariableIntValue("ORVGS_BENCH_MINUTES")
                           : 10;
+  const QStringList args{"--page", QStringLiteral("数据波形")};
   for (auto _ : state) {
-    benchrun::SimAndProgram run(dir.path(), {"--page", QStringLiteral("数据波形")});
-    if (!run.problem().isEmpty()) {
-      state.SkipWithError(run.problem().toUtf8().constData());
-      return;
+    benchrun::SimAndProgram run(dir.path(), args);
+    std::unique_ptr<benchrun::SimAndProgram> before;
+    if (!baseline.isEmpty())
+      before = std::make_unique<benchrun::SimAndProgram>(baseDir.path(), args, baseline);
+    for (auto* r : {&run, before.get()}) {
+      if (r && !r->problem().isEmpty()) {
+        state.SkipWithError(r->problem().toUtf8().constData());
+        return;
+      }
     }
     benchrun::sleepInEventLoop(5000);
     const benchrun::ProcUsage start = usageOf(run.programPid());
+    const benchrun::ProcUsage beforeStart =
+        before ? usageOf(before->programPid()) : benchrun::ProcUsage{};
     QElapsedTimer t;
     t.start();
     benchrun::sleepInEventLoop(minutes * 60 * 1000);
@@ -111,6 +123,10 @@ void programMemory(benchmark::State& state) {
     state.counters["streamed_vs_limit"] = end.rssMiB / 160;
     state.counters["peak_MiB"] = end.peakMiB;
     state.counters["minutes"] = minutes;
+    if (before) {
+      state.counters["before_start_MiB"] = beforeStart.rssMiB;
+      state.counters["before_streamed_MiB"] = usageOf(before->programPid()).rssMiB;
+    }
     if (!run.problem().isEmpty()) state.SkipWithError(run.problem().toUtf8().constData());
   }
 }

@@ -248,7 +248,7 @@ void InstrumentScene::advance() {
   if (!m_rendering || !m_pivot) return;
   // Every change draws a frame, and a software-rendered frame of this view costs tens of
   // milliseconds of processor time: the pose and the swing move at most ten times a second
-  // (five on a software renderer), so the view never takes the whole machine from the receive
+  // (four on a software renderer), so the view never takes the whole machine from the receive
   // pump and the stick frames; a turn too small to see draws nothing.
   const bool software = sceneparts::openGl().software;
   const int period = software ? kSoftwareFramePeriodMs : kFramePeriodMs;

@@ -34,7 +34,7 @@ class InstrumentScene : public QWidget {
   /// steps than a GPU.
   void advance();
   static constexpr int kFramePeriodMs = 90;
-  static constexpr int kSoftwareFramePeriodMs = 200;
+  static constexpr int kSoftwareFramePeriodMs = 250;
   void setRendering(bool on);
   bool rendering() const { return m_rendering; }
   /// True once the scene was made (the first show, with OpenGL).

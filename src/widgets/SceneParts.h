@@ -105,7 +105,7 @@ class SceneView : public QWidget {
   void ensureScene();
   /// Frames run only while active (the page shown).
   void setActive(bool on);
-  static constexpr QSize kSoftwareMaxSize{720, 480};
+  static constexpr QSize kSoftwareMaxSize{512, 340};
 
  protected:
   void showEvent(QShowEvent* e) override;

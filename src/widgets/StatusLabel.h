@@ -26,10 +26,17 @@ class StatusLabel : public QLabel {
   // A widget of fixed size tells its layout nothing when its text changes.
   void holdSizeFor(const QString& shown) {
     if (!isVisible()) return;
+    // Digits are equally wide in the fonts used: a counter that keeps its number of digits
+    // keeps its size, and needs no measuring.
+    QString shape = shown;
+    for (QChar& c : shape)
+      if (c.isDigit()) c = QLatin1Char('0');
+    if (m_held && shape == m_heldShape) return;
+    m_heldShape = shape;
     const QMargins m = contentsMargins();
     const QSize need =
         fontMetrics().size(0, shown) +
-        QSize(m.left() + m.right() + 2 * frameWidth() + 2, m.top() + m.bottom() + 2 * frameWidth());
+        QSize(m.left() + m.right() + 2 * frameWidth(), m.top() + m.bottom() + 2 * frameWidth());
     const bool fits = need.width() <= width() && need.height() <= height();
     if (fits && !m_held) {
       m_free = {minimumSize(), maximumSize()};
@@ -43,6 +50,7 @@ class StatusLabel : public QLabel {
   }
 
   QString m_raw;
+  QString m_heldShape;  // the last text measured, every digit a 0
   bool m_held = false;
   std::pair<QSize, QSize> m_free;  // the limits the label had before it was held
 };
