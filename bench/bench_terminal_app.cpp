@@ -355,9 +355,11 @@ void StreamVsCuteCom(benchmark::State& state) {
     program.setProcessEnvironment(env);
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
-    program.start(QStringLiteral(ORV_BINARY_DIR "/src/app/orvgs"),
-                  {"-fast", "--port", QString::fromStdString(ours.slave), "--baud", "115200",
-                   "--page", QStringLiteral("基本收发"), "-qwindowgeometry", "900x560+0+0"});
+    // ORVGS_BENCH_PROGRAM: another build of the program (a baseline) instead of this one.
+    const QString exe = qEnvironmentVariable("ORVGS_BENCH_PROGRAM",
+                                             QStringLiteral(ORV_BINARY_DIR "/src/app/orvgs"));
+    program.start(exe, {"-fast", "--port", QString::fromStdString(ours.slave), "--baud", "115200",
+                        "--page", QStringLiteral("基本收发"), "-qwindowgeometry", "900x560+0+0"});
     if (!program.waitForStarted(10000)) {
       state.SkipWithError("the program did not start");
       return;
