@@ -1,8 +1,9 @@
 // Drawing the waveform chart into an offscreen image, against a naive QPainter::drawPolyline
 // in the same run (of every point for show-all; of the window's points, found by binary search,
-// for the newest window). Goals: show-all of 20 curves × 1 M points under 10 ms a frame, with
-// draw-all-points on as well as off; the live follow step (6 curves, a point per curve each
-// millisecond, ten minutes) under 5 ms at any history length.
+// for the newest window). Goals: the newest window at least as fast as the naive polyline
+// (the chart then draws through the points itself); show-all of 20 curves × 1 M points under 10 ms
+// a frame, with draw-all-points on as well as off; the live follow step (6 curves, a point per
+// curve each millisecond, ten minutes) under 5 ms at any history length.
 //
 // Show-all runs on two kinds of data. "Dense" is the worst case: fast sines and a sawtooth, so
 // that most pixel columns of most curves span nearly the whole plot height and the twenty
@@ -283,6 +284,33 @@ void BM_NewestWindow_NaivePolyline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NewestWindow_NaivePolyline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Both in turn, frame by frame, so that the ratio comes from the same moments of a shared
+// machine: naive_over_chart above 1 is the chart that much faster (goal: at least 1).
+void BM_NewestWindow_ChartVsNaive(benchmark::State& state) {
+  WaveChart& chart = bigChart();
+  QImage img(kWidth, kHeight, QImage::Format_RGB32);
+  double chartMs = 0, naiveMs = 0;
+  for (auto _ : state) {
+    appendOneEach(chart);
+    const double x1 = newestX(chart), x0 = x1 - kWindow;
+    double t = processCpuMs();
+    chart.setBottomRange(x0, x1);
+    {
+      QPainter p(&img);
+      chart.paintChart(p, img.rect());
+    }
+    const double mid = processCpuMs();
+    chartMs += mid - t;
+    naiveWindowDraw(img, chart, x0, x1);
+    naiveMs += processCpuMs() - mid;
+  }
+  const double n = double(state.iterations());
+  state.counters["chart_ms"] = chartMs / n;
+  state.counters["naive_ms"] = naiveMs / n;
+  state.counters["naive_over_chart"] = chartMs > 0 ? naiveMs / chartMs : 0;
+}
+BENCHMARK(BM_NewestWindow_ChartVsNaive)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Ten simulated minutes of six curves gaining a point every millisecond: each 50 ms follow step
 // appends 50 points per curve, moves the window onto the newest 1500 samples and draws.

@@ -1,7 +1,9 @@
 // Firmware transfer time of a 256 KiB image through the whole program (main window, receive
 // pump, parser, upgrade worker) against the simulator's boot loader, which answers at once but
 // lets every byte take its line time at the chosen baud rate. Compared with the line-rate
-// limit and with the limit of a receive pump that looks at the port only every 40 ms.
+// limit and with the limit of a receive pump that looks at the port only every 40 ms
+// (line_limit_s, pump_limit_s, vs_line = time / line limit), with the program's processor
+// time over the transfer (cpu_s, cpu_percent of one core).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_firmware_app
 //
@@ -19,6 +21,7 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QThread>
+#include <ctime>
 
 #include "BootFrames.h"
 #include "FirmwarePage.h"
@@ -29,6 +32,7 @@
 #include "UpgradeHold.h"
 #include "support/GuiBenchMain.h"
 #include "Part.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -36,14 +40,16 @@ constexpr int kImageBytes = 256 * 1024;
 constexpr double kPumpStep = 0.040;  // s
 constexpr int kAckBytes = 8;         // AA AA F0 03 BA hi lo sum
 
+// Waits asleep in the event loop (as the program waits for its events), so that the process's
+// CPU time is the program's own, not a busy wait of the benchmark.
 bool spinUntil(const std::function<bool()>& pred, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+  return benchrun::waitUntil(pred, timeoutMs);
+}
+
+double processCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 void BM_FirmwareTransfer(benchmark::State& state) {
@@ -73,7 +79,7 @@ void BM_FirmwareTransfer(benchmark::State& state) {
   options.fast = true;
   options.port = link;
   options.baud = QString::number(baud);
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   int runs = 0;
   {
     MainWindow w(options);
@@ -88,10 +94,12 @@ void BM_FirmwareTransfer(benchmark::State& state) {
     for (auto _ : state) {
       QElapsedTimer t;
       ++runs;
+      const double cpu0 = processCpuSeconds();
       t.start();
       page->btn_binupdataClick();
       spinUntil([&] { return !page->uploader().isRunning(); }, 600000);
       const double s = double(t.nsecsElapsed()) / 1e9;
+      cpu += processCpuSeconds() - cpu0;
       seconds += s;
       state.SetIterationTime(s);
       if (!part<LogPanel>(w, "RzRichEdit_log")->toPlainText().contains(QStringLiteral("【固件升级成功！！！】")))
@@ -112,6 +120,9 @@ void BM_FirmwareTransfer(benchmark::State& state) {
   state.counters["pump_limit_s"] = lineLimit + (packets + 1) * kPumpStep;
   // Time over the line-rate limit: 1.15 is 15 % slower than the line allows.
   if (runs > 0) state.counters["vs_line"] = seconds / runs / lineLimit;
+  // The program's processor time over the transfer (every thread; the benchmark only sleeps).
+  if (runs > 0) state.counters["cpu_s"] = cpu / runs;
+  if (seconds > 0) state.counters["cpu_percent"] = 100 * cpu / seconds;
   state.counters["bytes"] = bytes;
 }
 

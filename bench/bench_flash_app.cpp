@@ -5,8 +5,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_flash_app
 //
-// Counter vs_line: time over the line-rate limit (1.10 is 10 % slower than the line allows).
+// Counter vs_line: time over the line-rate limit (1.10 is 10 % slower than the line allows);
+// cpu_s: processor time of the command, or of the program for the page (the benchmark sleeps).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "BootFrames.h"
 #include "FirmwarePage.h"
@@ -26,20 +29,29 @@
 #include "UpgradeHold.h"
 #include "support/GuiBenchMain.h"
 #include "Part.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
 constexpr int kImageBytes = 256 * 1024;
 constexpr int kAckBytes = 8;  // AA AA F0 03 BA hi lo sum
 
+// Waits asleep in the event loop (as the program waits for its events), so that the process's
+// CPU time is the program's own, not a busy wait of the benchmark.
 bool spinUntil(const std::function<bool()>& pred, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+  return benchrun::waitUntil(pred, timeoutMs);
+}
+
+double childrenCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+double processCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 /// The simulator in its boot loader on a line of the given rate, and the image to send.
@@ -86,15 +98,17 @@ void BM_FlashTool(benchmark::State& state) {
   const int baud = int(state.range(0));
   Bench b;
   if (!b.start(baud)) return state.SkipWithError("the simulator did not start");
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   int runs = 0;
   for (auto _ : state) {
     QProcess flash;
     QElapsedTimer t;
+    const double cpu0 = childrenCpuSeconds();
     t.start();
     flash.start(QStringLiteral(ORV_BINARY_DIR "/tools/flash/orvgs-flash"),
                 {"--port", b.link, "--baud", QString::number(baud), b.image});
     flash.waitForFinished(600000);
+    cpu += childrenCpuSeconds() - cpu0;  // the command's own, once it was waited for
     const double s = double(t.nsecsElapsed()) / 1e9;
     ++runs;
     seconds += s;
@@ -102,6 +116,7 @@ void BM_FlashTool(benchmark::State& state) {
     if (flash.exitCode() != 0) state.SkipWithError("orvgs-flash did not write the image");
   }
   lineCounters(state, baud, seconds, runs);
+  if (runs > 0) state.counters["cpu_s"] = cpu / runs;
 }
 
 void BM_FirmwarePage(benchmark::State& state) {
@@ -114,7 +129,7 @@ void BM_FirmwarePage(benchmark::State& state) {
   options.fast = true;
   options.port = b.link;
   options.baud = QString::number(baud);
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   int runs = 0;
   {
     MainWindow w(options);
@@ -126,10 +141,12 @@ void BM_FirmwarePage(benchmark::State& state) {
     page->bootLinked();  // the simulator starts in its boot loader
     for (auto _ : state) {
       QElapsedTimer t;
+      const double cpu0 = processCpuSeconds();
       t.start();
       page->btn_binupdataClick();
       spinUntil([&] { return !page->uploader().isRunning(); }, 600000);
       const double s = double(t.nsecsElapsed()) / 1e9;
+      cpu += processCpuSeconds() - cpu0;
       ++runs;
       seconds += s;
       state.SetIterationTime(s);
@@ -139,6 +156,7 @@ void BM_FirmwarePage(benchmark::State& state) {
     w.link().ComPort1->close();
   }
   lineCounters(state, baud, seconds, runs);
+  if (runs > 0) state.counters["cpu_s"] = cpu / runs;
 }
 
 BENCHMARK(BM_FirmwarePage)

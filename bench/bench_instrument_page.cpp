@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <Qt3DCore/QEntity>
-#include <Qt3DExtras/Qt3DWindow>
 #include <Qt3DLogic/QFrameAction>
 #include <Qt3DRender/QRenderSettings>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "FakeHost.h"
 #include "InstrumentPage.h"
 #include "InstrumentScene.h"
+#include "SceneParts.h"
 #include "support/GuiBenchMain.h"
 
 namespace {
@@ -84,20 +84,21 @@ void frame(benchmark::State& state) {
   FakeHost host;
   host.activeCaption = QStringLiteral("飞控状态");
   InstrumentScene scene;
+  scene.resize(1200, 740);
+  scene.show();  // the scene is made at the first show
+  scene.setRendering(true);
   if (!scene.hasScene()) {
     state.SkipWithError("no OpenGL context here (run under X with LIBGL_ALWAYS_SOFTWARE=1)");
     for (auto _ : state) {
     }
     return;
   }
-  scene.resize(1200, 740);
-  scene.show();
-  scene.setRendering(true);
   auto* counter = new Qt3DLogic::QFrameAction(scene.root());
   scene.root()->addComponent(counter);
   int frames = 0;
   QObject::connect(counter, &Qt3DLogic::QFrameAction::triggered, [&] { ++frames; });
   scene.view()->renderSettings()->setRenderPolicy(Qt3DRender::QRenderSettings::Always);
+  scene.view()->setContinuous(true);
   // Warm up: shaders, meshes and the text are built on the first frames.
   QElapsedTimer warm;
   warm.start();

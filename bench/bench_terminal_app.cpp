@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@
 #include "TerminalPage.h"
 #include "support/GuiBenchMain.h"
 #include "Part.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -195,7 +197,42 @@ QProcess* startCuteCom(const QString& device, const QString& home) {
   }
   // Out of the way of the ground station's window (a 1920 pixel wide screen keeps both whole).
   QProcess::execute(xdotool, {"windowmove", window, "1220", "0"});
+  p->setProperty("window", window);
   return p;
+}
+
+// CuteCom's output does not follow the newest text by itself: once its view is left, new lines
+// go below it. To follow as ours does, its view is taken to the end five times a second
+// (a click into the output, then Ctrl+End every 200 ms for the whole stream).
+std::unique_ptr<QProcess> followInCuteCom(QProcess* cutecom, int seconds) {
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  const QString window = cutecom->property("window").toString();
+  QProcess::execute(xdotool, {"mousemove", "--window", window, "300", "450", "click", "1"});
+  auto keys = std::make_unique<QProcess>();
+  keys->start(xdotool, {"key", "--window", window, "--repeat", QString::number(seconds * 5),
+                        "--delay", "200", "ctrl+End"});
+  keys->waitForStarted(5000);
+  return keys;
+}
+
+// The lower part of CuteCom's window (its output view), as shown on the display.
+QImage cuteComOutput(QProcess* cutecom) {
+  QProcess grab;
+  grab.start(QStringLiteral("import"),
+             {"-window", cutecom->property("window").toString(), "ppm:-"});
+  if (!grab.waitForFinished(10000)) return {};
+  const QImage whole = QImage::fromData(grab.readAllStandardOutput(), "PPM");
+  if (whole.isNull()) return {};
+  return whole.copy(0, whole.height() * 45 / 100, whole.width(), whole.height() * 40 / 100);
+}
+
+// Share of pixels that differ between two pictures of the same size.
+double changedShare(const QImage& a, const QImage& b) {
+  if (a.isNull() || a.size() != b.size()) return 0;
+  qint64 changed = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y);
+  return double(changed) / (double(a.width()) * a.height());
 }
 
 void Stream(benchmark::State& state) {
@@ -290,6 +327,102 @@ void Stream(benchmark::State& state) {
   }
 }
 
+// The real program (a process of its own, on "基本收发" in HEX) and CuteCom (in hex) on the
+// same 32 B/ms stream, both measured from /proc: processor time over the stream and resident
+// memory at its end, with the ratios (goal: at most 0.5 of CuteCom's each). Fair only when both
+// views follow the newest text, checked from outside by the picture for both: two pictures of each
+// output a second apart must differ (cutecom_view_changed, ours_view_changed: share of the output's
+// pixels that changed).
+void StreamVsCuteCom(benchmark::State& state) {
+  const int seconds = benchSeconds();
+  for (auto _ : state) {
+    QTemporaryDir docs;
+    Pty ours = openRawPty();
+    Pty theirs = openRawPty();
+    if (ours.master < 0 || theirs.master < 0) {
+      state.SkipWithError("no pseudo-terminal");
+      return;
+    }
+    std::unique_ptr<QProcess> cutecom(
+        startCuteCom(QString::fromStdString(theirs.slave), docs.path() + "/cutecom-home"));
+    if (!cutecom) {
+      state.SkipWithError("CuteCom, xdotool or an X display is missing");
+      return;
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVGS_DOCUMENTS", docs.path());
+    env.insert("ORVGS_CAM_PIPE_SUFFIX", QStringLiteral("-bench%1").arg(getpid()));
+    program.setProcessEnvironment(env);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    // ORVGS_BENCH_PROGRAM: another build of the program (a baseline) instead of this one.
+    const QString exe = qEnvironmentVariable("ORVGS_BENCH_PROGRAM",
+                                             QStringLiteral(ORV_BINARY_DIR "/src/app/orvgs"));
+    program.start(exe, {"-fast", "--port", QString::fromStdString(ours.slave), "--baud", "115200",
+                        "--page", QStringLiteral("基本收发"), "-qwindowgeometry", "900x560+0+0"});
+    if (!program.waitForStarted(10000)) {
+      state.SkipWithError("the program did not start");
+      return;
+    }
+    int go[2], result[2];
+    if (pipe(go) != 0 || pipe(result) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    runEventLoopFor(4000);
+    const benchrun::ProcUsage before = benchrun::usageOf(program.processId());
+    const benchrun::ProcUsage cuteBefore = benchrun::usageOf(cutecom->processId());
+    const pid_t feeder = startFeeder({ours.master, theirs.master}, go[0], result[1], seconds);
+    if (::write(go[1], "g", 1) != 1) state.SkipWithError("feeder did not start");
+    runEventLoopFor(1000);
+    std::unique_ptr<QProcess> keys = followInCuteCom(cutecom.get(), seconds);
+    runEventLoopFor(std::max(0, seconds * 1000 - 3000));
+    // Near the end: is each view still moving with the stream?
+    auto ourOutput = [&] {
+      QProcess grab;
+      grab.start(QStringLiteral("import"), {"-window", "root", "-crop", "560x440+60+40", "ppm:-"});
+      grab.waitForFinished(10000);
+      return QImage::fromData(grab.readAllStandardOutput(), "PPM");
+    };
+    const QImage cute1 = cuteComOutput(cutecom.get()), ours1 = ourOutput();
+    runEventLoopFor(1000);
+    const QImage cute2 = cuteComOutput(cutecom.get()), ours2 = ourOutput();
+    char line[64] = {};
+    const ssize_t got = ::read(result[0], line, sizeof line - 1);
+    waitpid(feeder, nullptr, 0);
+    long long sent = 0, dropped = 0;
+    if (got > 0) std::sscanf(line, "%lld %lld", &sent, &dropped);
+    const benchrun::ProcUsage after = benchrun::usageOf(program.processId());
+    const benchrun::ProcUsage cute = benchrun::usageOf(cutecom->processId());
+    const double cpu = after.cpuSeconds - before.cpuSeconds;
+    const double cuteCpu = cute.cpuSeconds - cuteBefore.cpuSeconds;
+    state.counters["seconds"] = seconds;
+    state.counters["cpu_s"] = cpu;
+    state.counters["cutecom_cpu_s"] = cuteCpu;
+    state.counters["cpu_vs_cutecom"] = cuteCpu > 0 ? cpu / cuteCpu : 0;
+    state.counters["rss_MiB"] = after.rssMiB;
+    state.counters["cutecom_rss_MiB"] = cute.rssMiB;
+    state.counters["rss_vs_cutecom"] = cute.rssMiB > 0 ? after.rssMiB / cute.rssMiB : 0;
+    state.counters["cutecom_view_changed"] = changedShare(cute1, cute2);
+    state.counters["ours_view_changed"] = changedShare(ours1, ours2);
+    state.counters["fed_bytes"] = double(sent);
+    state.counters["feed_dropped_bytes"] = double(dropped);
+    keys->kill();
+    keys->waitForFinished(2000);
+    const bool fair = changedShare(cute1, cute2) > 0.005 && changedShare(ours1, ours2) > 0.005;
+    state.SetLabel(fair ? "both views followed the stream" : "a view stood still: not fair");
+    for (QProcess* p : {&program, cutecom.get()}) {
+      p->terminate();
+      if (!p->waitForFinished(5000)) p->kill();
+      p->waitForFinished(2000);
+    }
+    ::close(ours.master);
+    ::close(theirs.master);
+    for (int fd : {go[0], go[1], result[0], result[1]}) ::close(fd);
+  }
+}
+
 QString hexDigits(qsizetype n) {
   QString s;
   s.reserve(n);
@@ -365,6 +498,7 @@ BENCHMARK(StepAtHistoryWithColours)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(QTextEditStepAtHistory)->Arg(64)->Arg(256)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Stream)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(StreamVsCuteCom)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   // On the X display when there is one (the comparison with CuteCom needs it), else offscreen.

@@ -5,8 +5,8 @@
 namespace {
 
 // Options of the program that take the next argument as their value.
-const QStringList kValueOptions = {"--port", "--baud", "--replay", "--quit-after",
-                                   "--screenshot-tour"};
+const QStringList kValueOptions = {
+    "--port", "--baud", "--replay", "--quit-after", "--screenshot-tour", "--page"};
 // Qt's own options that take a value (QGuiApplication, QApplication and the xcb platform).
 const QStringList kQtValueOptions = {"-platform",
                                      "-platformpluginpath",
@@ -62,6 +62,7 @@ QString commandLineHelp() {
       "  --screenshot-tour DIR [MS]\n"
       "                         show every tab in turn, take a picture of each into DIR\n"
       "                         (MS milliseconds apart, default 1500), then quit\n"
+      "  --page CAPTION         show the page with this tab caption at start\n"
       "  --quit-after MS        close the window (saving its settings as usual) after MS\n"
       "                         milliseconds\n"
       "  -h, --help             show this text\n"

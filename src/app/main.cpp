@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "MainWindow.h"
+#include "PageControl.h"
 #include "QtTranslations.h"
 #include "ScreenshotTour.h"
 
@@ -100,9 +101,26 @@ int main(int argc, char** argv) {
   MainWindow w(options);
   // A second running copy has been told so and ends before anything else runs.
   if (w.startFailed()) return 1;
+  // --page CAPTION: the page shown at start (the tab with that caption), chosen before the
+  // window shows so that the start page is never shown first.
+  const QStringList args = QApplication::arguments();
+  // A tab inside a group ("CAM" in "其他功能") shows its group too.
+  const int page = args.indexOf("--page");
+  if (page > 0 && page + 1 < args.size()) {
+    for (PageControl* tabs : w.findChildren<PageControl*>()) {
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) != args[page + 1]) continue;
+        tabs->setCurrentIndex(i);
+        for (QWidget* sheet = tabs; sheet; sheet = sheet->parentWidget())
+          for (QWidget* up = sheet->parentWidget(); up; up = up->parentWidget())
+            if (auto* outer = qobject_cast<PageControl*>(up))
+              for (int j = 0; j < outer->count(); ++j)
+                if (outer->widget(j) == sheet) outer->setCurrentIndex(j);
+      }
+    }
+  }
   w.show();
   // Documentation aid: --screenshot-tour DIR [SETTLE_MS] pictures every tab and quits.
-  const QStringList args = QApplication::arguments();
   const int tour = args.indexOf("--screenshot-tour");
   if (tour > 0 && tour + 1 < args.size())
     startScreenshotTour(&w, args[tour + 1], tour + 2 < args.size() ? args[tour + 2].toInt() : 1500);

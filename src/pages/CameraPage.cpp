@@ -272,12 +272,14 @@ void CameraPage::btn_set_whClick() { sendMessage(orv::cam::buildCameraSetup(came
 void CameraPage::tim_sendcommandTimer() {
   const CameraTrack t = m_receiver->latest();
   const orv::cam::TrackingResult& r = t.result;
-  nbe_obj1_x->setValue(r.x1);
-  nbe_obj1_y->setValue(r.y1);
-  nbe_obj2_x->setValue(r.x2);
-  nbe_obj2_y->setValue(r.y2);
-  nbe_window_width->setValue(r.sceneW);
-  nbe_window_height->setValue(r.sceneH);
+  // A box given its own value again would still format and lay out its text.
+  for (const auto& [box, v] : {std::pair{nbe_obj1_x, r.x1},
+                               {nbe_obj1_y, r.y1},
+                               {nbe_obj2_x, r.x2},
+                               {nbe_obj2_y, r.y2},
+                               {nbe_window_width, r.sceneW},
+                               {nbe_window_height, r.sceneH}})
+    if (box->value() != v) box->setValue(v);
   if (r.sceneW > 0 && r.sceneH > 0) {
     m_carrierPos.setX(r.x1 * 10.0f / r.sceneW);
     m_carrierPos.setY(-(r.y1 * 10.0f / r.sceneH));

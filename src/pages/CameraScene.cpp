@@ -1,6 +1,5 @@
 #include "CameraScene.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
@@ -9,10 +8,8 @@
 #include <Qt3DExtras/QCylinderMesh>
 #include <Qt3DExtras/QForwardRenderer>
 #include <Qt3DExtras/QPhongMaterial>
-#include <Qt3DExtras/Qt3DWindow>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QDirectionalLight>
-#include <Qt3DRender/QRenderSettings>
 
 #include "SceneParts.h"
 
@@ -22,21 +19,16 @@ using sceneparts::box;
 CameraScene::CameraScene(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (!sceneparts::openGlAvailable()) {
-    m_notice = sceneparts::makeNotice(this);
-    layout->addWidget(m_notice);
-    return;
-  }
-  m_window = new Qt3DExtras::Qt3DWindow;
-  m_window->defaultFrameGraph()->setClearColor(QColor(20, 24, 32));
-  m_window->renderSettings()->setRenderPolicy(Qt3DRender::QRenderSettings::OnDemand);
-  layout->addWidget(QWidget::createWindowContainer(m_window, this));
-  buildScene();
+  m_view = new sceneparts::SceneView(
+      [this](sceneparts::SceneWindow* window) { buildScene(window); }, QColor(20, 24, 32), this);
+  layout->addWidget(m_view);
 }
 
 CameraScene::~CameraScene() = default;
 
-void CameraScene::buildScene() {
+void CameraScene::buildScene(sceneparts::SceneWindow* window) {
+  m_window = window;
+  m_window->defaultFrameGraph()->setClearColor(QColor(20, 24, 32));
   m_root = new Qt3DCore::QEntity;
   Qt3DRender::QCamera* cam = m_window->camera();
   cam->lens()->setPerspectiveProjection(45.0f, 1.0f, 0.1f, 100.0f);
@@ -89,14 +81,17 @@ void CameraScene::setCarrier(const QVector3D& position, float angleDegrees) {
 
 void CameraScene::applyCarrier() {
   if (!m_carrier) return;
+  const float turn = -m_angle;  // image angles grow clockwise: a negative turn about z
+  if (m_carrier->translation() == m_position && m_carrier->rotationZ() == turn) return;
   m_carrier->setTranslation(m_position);
-  // Image angles grow clockwise; seen from above that is a negative turn about z.
-  m_carrier->setRotationZ(-m_angle);
+  m_carrier->setRotationZ(turn);
+  m_window->requestFrames();
 }
 
 void CameraScene::setRendering(bool on) {
   m_rendering = on;
-  // With on-demand rendering a scene that does not change draws nothing; while hidden the
-  // carrier is not touched, and the latest pose is applied when the page shows again.
+  m_view->setActive(on);
+  // A scene that does not change draws nothing; while hidden the carrier is not touched, and
+  // the latest pose is applied when the page shows again.
   if (on) applyCarrier();
 }

@@ -326,6 +326,9 @@ void FlightControlPage::updateChannel(int k) {
 }
 
 void FlightControlPage::tim_updataTimer() {
+  // Behind another page of a shown window, with nothing to send, the sliders wait: the stick
+  // is read again when the page shows or the control is switched on.
+  if (!m_host.flyControlOn() && window()->isVisible() && !isVisible()) return;
   m_joystick->refresh();
   for (int k = 0; k < orv::kRcChannels; ++k) updateChannel(k);
   if (m_host.flyControlOn()) SendRcData();

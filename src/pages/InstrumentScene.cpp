@@ -1,8 +1,6 @@
 #include "InstrumentScene.h"
 
-#include <QLabel>
 #include <QMouseEvent>
-#include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <Qt3DCore/QAttribute>
@@ -18,7 +16,6 @@
 #include <Qt3DExtras/QPerVertexColorMaterial>
 #include <Qt3DExtras/QPhongAlphaMaterial>
 #include <Qt3DExtras/QTorusMesh>
-#include <Qt3DExtras/Qt3DWindow>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QDirectionalLight>
 #include <Qt3DRender/QGeometryRenderer>
@@ -113,27 +110,21 @@ InstrumentScene::InstrumentScene(QWidget* parent) : QWidget(parent) {
   setObjectName("dxScene1");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (!sceneparts::openGlAvailable()) {
-    m_notice = sceneparts::makeNotice(this);
-    layout->addWidget(m_notice);
-    return;
-  }
-  m_window = new Qt3DExtras::Qt3DWindow;
-  // Low quality: no multisampling. With a software renderer every extra sample is paid for on
-  // every pixel of every frame.
-  QSurfaceFormat format = m_window->format();
-  format.setSamples(0);
-  m_window->setFormat(format);
-  m_window->defaultFrameGraph()->setClearColor(kFill);
-  m_window->renderSettings()->setRenderPolicy(Qt3DRender::QRenderSettings::OnDemand);
-  m_window->installEventFilter(this);
-  layout->addWidget(QWidget::createWindowContainer(m_window, this));
-  buildScene();
+  m_view = new sceneparts::SceneView(
+      [this](sceneparts::SceneWindow* window) { buildScene(window); }, kFill, this);
+  layout->addWidget(m_view);
 }
 
 InstrumentScene::~InstrumentScene() = default;
 
-void InstrumentScene::buildScene() {
+bool InstrumentScene::hasScene() const { return m_window != nullptr; }
+
+sceneparts::SceneWindow* InstrumentScene::view() const { return m_window; }
+
+void InstrumentScene::buildScene(sceneparts::SceneWindow* window) {
+  m_window = window;
+  m_window->defaultFrameGraph()->setClearColor(kFill);
+  m_window->installEventFilter(this);
   m_root = new Qt3DCore::QEntity;
   Qt3DRender::QCamera* cam = m_window->camera();
   cam->lens()->setPerspectiveProjection(45.0f, 16.0f / 9.0f, 0.1f, 200.0f);
@@ -179,6 +170,7 @@ void InstrumentScene::buildScene() {
   m_pivot = new Qt3DCore::QTransform(pivot);
   m_pivot->setTranslation(kPivotAt);
   m_pivot->setRotation(m_rotation);
+  m_shownRotation = m_rotation;
   pivot->addComponent(m_pivot);
   buildModel(pivot);
 
@@ -244,24 +236,48 @@ void InstrumentScene::buildModel(Qt3DCore::QEntity* pivot) {
 
 void InstrumentScene::setModelRotation(const QQuaternion& q) { m_rotation = q; }
 
+namespace {
+// Turn between two attitudes, degrees.
+float degreesBetween(const QQuaternion& a, const QQuaternion& b) {
+  const float dot = std::min(1.0f, std::abs(QQuaternion::dotProduct(a, b)));
+  return qRadiansToDegrees(2.0f * std::acos(dot));
+}
+}  // namespace
+
 void InstrumentScene::advance() {
   if (!m_rendering || !m_pivot) return;
   // Every change draws a frame, and a software-rendered frame of this view costs tens of
-  // milliseconds of processor time: the pose and the swing move at most ten times a second,
-  // so the view never takes the whole machine from the receive pump and the stick frames.
-  if (m_frameClock.isValid() && m_frameClock.elapsed() < kFramePeriodMs) return;
-  m_frameClock.start();
-  m_pivot->setRotation(m_rotation);
+  // milliseconds of processor time: the pose and the swing move at most ten times a second
+  // (four on a software renderer), so the view never takes the whole machine from the receive
+  // pump and the stick frames; a turn too small to see draws nothing.
+  const bool software = sceneparts::openGl().software;
+  const int period = software ? kSoftwareFramePeriodMs : kFramePeriodMs;
+  if (m_frameClock.isValid() && m_frameClock.elapsed() < period) return;
+  const float minTurn = software ? 1.0f : 0.2f, minSwing = software ? 2.0f : 0.5f;
   const qint64 ms = m_swingBase + (m_swingClock.isValid() ? m_swingClock.elapsed() : 0);
   const float swing = instrument::swingAngle(ms / 1000.0);
-  // Upright, facing the camera's side, turned by the swing about the vertical.
-  m_text->setRotation(QQuaternion::fromAxisAndAngle(0, 0, 1, swing - 45.0f) *
-                      QQuaternion::fromAxisAndAngle(1, 0, 0, 90));
+  const bool turned = degreesBetween(m_rotation, m_shownRotation) >= minTurn;
+  const bool swung = std::abs(swing - m_shownSwing) >= minSwing;
+  if (!turned && !swung) return;
+  m_frameClock.start();
+  if (turned) {
+    m_pivot->setRotation(m_rotation);
+    m_shownRotation = m_rotation;
+  }
+  if (swung) {
+    // Upright, facing the camera's side, turned by the swing about the vertical.
+    m_text->setRotation(QQuaternion::fromAxisAndAngle(0, 0, 1, swing - 45.0f) *
+                        QQuaternion::fromAxisAndAngle(1, 0, 0, 90));
+    m_shownSwing = swing;
+  }
+  ++m_changes;
+  m_window->requestFrames();
 }
 
 void InstrumentScene::setRendering(bool on) {
   if (on == m_rendering) return;
   m_rendering = on;
+  m_view->setActive(on);
   if (on) {
     m_swingClock.start();
     m_frameClock.invalidate();
@@ -282,6 +298,7 @@ void InstrumentScene::applyCamera() {
   cam->setPosition(p.position);
   cam->setUpVector(p.up);
   cam->setViewCenter(p.viewCenter);
+  m_window->requestFrames();
 }
 
 void InstrumentScene::dxScene1MouseDown(const QPointF& at) { m_rig.mouseDown(at); }

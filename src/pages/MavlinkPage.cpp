@@ -155,8 +155,10 @@ void MavlinkPage::tmr1Timer() {
   for (int n = 0; n < kItems; ++n) {
     const int row = n % kRows;
     const int col = 2 * (n / kRows);
-    RzStringGrid_mavdata->item(row, col)->setText(itemName(n));
-    RzStringGrid_mavdata->item(row, col + 1)->setText(itemValue(n));
+    // A cell told its own text again would still tell the view it changed.
+    for (const auto& [cell, text] : {std::pair{RzStringGrid_mavdata->item(row, col), itemName(n)},
+                                     {RzStringGrid_mavdata->item(row, col + 1), itemValue(n)}})
+      if (cell->text() != text) cell->setText(text);
   }
   const int bar = m_decoder.barPercent();
   RzProgressBar_xhqd->setValue(bar);

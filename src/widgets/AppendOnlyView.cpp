@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -90,6 +91,7 @@ AppendOnlyView::AppendOnlyView(QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent fills what it draws
   verticalScrollBar()->setSingleStep(1);
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(accessibleFactory);
@@ -144,8 +146,11 @@ void AppendOnlyView::appendText(const QString& text) {
   size_t from = m_lines.size() - 1;
   if (from > 0 && m_lines[from] > 0 && m_text.at(m_lines[from] - 1) == u'\r') --from;
   layoutFrom(from);
+  const qint64 dropped = m_dropped;
   trimTop();
-  updateScrollRange(follow, std::max<qint64>(keepAbs - m_dropped, 0));
+  // Lines above `from` are as shown; once the top was trimmed every line moved.
+  updateScrollRange(follow, std::max<qint64>(keepAbs - m_dropped, 0),
+                    m_dropped == dropped ? from : size_t(-1));
 }
 
 void AppendOnlyView::clear() {
@@ -348,14 +353,24 @@ int AppendOnlyView::visibleLines() const {
   return std::max(1, (viewport()->height() - 2 * kMargin) / m_lineHeight);
 }
 
-void AppendOnlyView::updateScrollRange(bool follow, qsizetype keepOffset) {
+void AppendOnlyView::updateScrollRange(bool follow, qsizetype keepOffset, size_t changedFrom) {
   QScrollBar* bar = verticalScrollBar();
   const int visible = visibleLines();
   const int maximum = std::max(0, int(m_lines.size()) - visible);
+  m_pixelScroll = changedFrom != size_t(-1);
   bar->setPageStep(visible);
   bar->setRange(0, maximum);
   bar->setValue(follow ? maximum : int(lineOf(keepOffset)));
-  viewport()->update();
+  m_pixelScroll = false;
+  if (changedFrom == size_t(-1)) {
+    viewport()->update();
+    return;
+  }
+  // Appended text: the rows from the first changed line down are drawn again.
+  const qint64 row = qint64(changedFrom) - firstVisibleLine();
+  if (row > visible) return;
+  const int top = kMargin + int(std::max<qint64>(row, 0)) * m_lineHeight;
+  viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
 }
 
 QString AppendOnlyView::displayText(qsizetype from, qsizetype to) const {
@@ -399,11 +414,12 @@ qsizetype AppendOnlyView::offsetAt(const QPoint& p) {
   return end;
 }
 
-void AppendOnlyView::paintEvent(QPaintEvent*) {
+void AppendOnlyView::paintEvent(QPaintEvent* e) {
   ensureLayout();
   QPainter p(viewport());
   const QPalette& pal = palette();
-  p.fillRect(viewport()->rect(), pal.base());
+  const QRect area = e->rect();
+  p.fillRect(area, pal.base());
   QFont f = font();
   f.setKerning(false);
   p.setFont(f);
@@ -412,10 +428,11 @@ void AppendOnlyView::paintEvent(QPaintEvent*) {
   const size_t first = size_t(firstVisibleLine());
   const size_t last = std::min(m_lines.size(), first + size_t(visibleLines()) + 1);
   for (size_t line = first; line < last; ++line) {
+    const qreal y = kMargin + qreal(line - first) * m_lineHeight;
+    if (y + m_lineHeight < area.top() || y > area.bottom() + 1) continue;  // not asked for
     const qsizetype a = m_lines[line];
     const qsizetype b = lineEnd(line);
     const qsizetype next = line + 1 < m_lines.size() ? m_lines[line + 1] : m_text.size();
-    const qreal y = kMargin + qreal(line - first) * m_lineHeight;
     const QString shown = displayText(a, b);
     const QPointF base(kMargin, y + m_ascent);
     p.setPen(pal.color(QPalette::Text));
@@ -518,4 +535,15 @@ void AppendOnlyView::contextMenuEvent(QContextMenuEvent* event) {
   menu.exec(event->globalPos());
 }
 
-void AppendOnlyView::scrollContentsBy(int, int) { viewport()->update(); }
+void AppendOnlyView::scrollContentsBy(int, int dy) {
+  // Following new text moves the rows already drawn up by a few lines: the pixels are moved and
+  // only the rows that come into view are drawn.
+  const int visible = visibleLines();
+  if (!m_pixelScroll || std::abs(dy) >= visible) {
+    viewport()->update();
+    return;
+  }
+  const QRect rows(0, kMargin, viewport()->width(), visible * m_lineHeight);
+  viewport()->scroll(0, dy * m_lineHeight, rows);
+  viewport()->update(QRect(0, rows.bottom() + 1, rows.width(), viewport()->height()));
+}

@@ -95,7 +95,10 @@ class AppendOnlyView : public QAbstractScrollArea {
   size_t lineOf(qsizetype offset) const;
   qsizetype lineEnd(size_t line) const;  // end of line's text, without its line break
   int visibleLines() const;
-  void updateScrollRange(bool follow, qsizetype keepOffset);
+  /// Sets the scroll range and position; changedFrom: the first wrapped line whose text
+  /// changed (the view then moves what it already shows and draws only the rest), or npos
+  /// for a whole new picture.
+  void updateScrollRange(bool follow, qsizetype keepOffset, size_t changedFrom = size_t(-1));
   void trimTop();
   QString displayText(qsizetype from, qsizetype to) const;
   qreal xOf(size_t line, qsizetype offset) const;
@@ -121,6 +124,7 @@ class AppendOnlyView : public QAbstractScrollArea {
   qint64 m_pos = 0;
   bool m_dragging = false;
   QStringDecoder m_decoder;
+  bool m_pixelScroll = false;  // scrollContentsBy moves the shown rows instead of redrawing
   int m_lineHeight = 1;
   int m_ascent = 0;
   std::array<qreal, 128> m_asciiAdvance{};

@@ -1,9 +1,11 @@
 #pragma once
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
 /// A status pane whose caption scrolls from right to left (2 pixels every 40 ms) or stands
-/// still; a click emits clicked().
+/// still; a click emits clicked(). The caption is laid out once into a picture, so a step of
+/// the scroll is one small copy instead of shaping the text again.
 class Marquee : public QWidget {
   Q_OBJECT
  public:
@@ -20,9 +22,15 @@ class Marquee : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  void step();
+  const QPixmap& picture();
+
   QString m_caption;
+  QPixmap m_picture;  // the caption as drawn, made again when it, the font or colours change
+  bool m_pictureStale = true;
   QTimer m_timer;
   int m_offset = 0;
 };

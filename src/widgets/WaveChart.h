@@ -174,6 +174,8 @@ class WaveChart : public QWidget {
   bool traceCurve(const Layout& l, int k);
   void hideCoveredStrokes(const QRect& bounds, const bool* direct);
   void drawCurveAll(QPainter& p, const Layout& l, int k);
+  /// Every point of the window joined by one-pixel lines written straight into img.
+  void drawCurveDirect(QImage& img, const QRect& clip, const Layout& l, int k) const;
   void drawMarks(QPainter& p, const Layout& l, int k);
   void drawLegend(QPainter& p, const Layout& l) const;
   void animationStep();

@@ -65,11 +65,28 @@ QPointF clipToEdge(QPointF a, QPointF b, double edge) {
   return {edge, a.y() + t * (b.y() - a.y())};
 }
 
-// A grid line, dotted. The raster engine hands a call's one-pixel spans to its thread pool once
-// there are about a hundred of them, and waking the pool costs more than drawing all the dots:
-// short pieces (whole dot periods, so the dots stay where they were) are drawn right away.
-void drawGridLine(QPainter& p, QPoint a, QPoint b) {
+// A grid line, dotted: a dot, then two pixels free. The raster engine hands a call's one-pixel
+// spans to its thread pool once there are about a hundred of them, and waking the pool costs
+// more than drawing all the dots: short pieces (whole dot periods, so the dots stay where they
+// were) are drawn right away. Into a plain image the dots are blended in place.
+void drawGridLine(QPainter& p, QImage* img, const QColor& colour, QPoint a, QPoint b) {
+  if (img) {
+    const QRect bounds = img->rect();
+    const uint alpha = uint(colour.alpha()), keep = 255 - alpha;
+    const uint r = uint(colour.red()) * alpha, g = uint(colour.green()) * alpha,
+               bl = uint(colour.blue()) * alpha;
+    const int dx = a.y() == b.y() ? 3 : 0, dy = dx ? 0 : 3;
+    for (QPoint at = a; at.x() <= b.x() && at.y() <= b.y(); at += QPoint(dx, dy)) {
+      if (!bounds.contains(at)) continue;
+      QRgb* px = reinterpret_cast<QRgb*>(img->scanLine(at.y())) + at.x();
+      const QRgb d = *px;
+      *px = qRgb(int((r + uint(qRed(d)) * keep) / 255), int((g + uint(qGreen(d)) * keep) / 255),
+                 int((bl + uint(qBlue(d)) * keep) / 255));
+    }
+    return;
+  }
   constexpr int kPiece = 90;
+  p.setPen(QPen(colour, 1, Qt::DotLine));
   if (a.y() == b.y()) {
     for (int x = a.x(); x <= b.x(); x += kPiece)
       p.drawLine(x, a.y(), std::min(x + kPiece - 1, b.x()), a.y());
@@ -247,12 +264,13 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
   grid.setAlpha(60);
   const QFontMetrics fm(font());
   const Mapper m = mapperFor(l);
+  // Straight into the image where the painter draws plainly and without a clip.
+  QImage* direct = p.hasClipping() ? nullptr : directTarget(p);
 
   const orv::AxisTicks xt = orv::niceTicks(l.x0, l.x1, std::max(2, l.plot.width() / 90));
   for (double v : xt.values) {
     const int x = clampPixel(m.px(v));
-    p.setPen(QPen(grid, 1, Qt::DotLine));
-    drawGridLine(p, QPoint(x, l.plot.top()), QPoint(x, l.plot.bottom()));
+    drawGridLine(p, direct, grid, QPoint(x, l.plot.top()), QPoint(x, l.plot.bottom()));
     p.setPen(ink);
     const QString t = tickText(v, xt.decimals);
     p.drawText(QRect(x - 60, l.plot.bottom() + 4, 120, fm.height()), Qt::AlignHCenter, t);
@@ -260,8 +278,7 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
   const orv::AxisTicks yt = orv::niceTicks(l.y0, l.y1, std::max(2, l.plot.height() / 30));
   for (double v : yt.values) {
     const int y = clampPixel(m.py(v));
-    p.setPen(QPen(grid, 1, Qt::DotLine));
-    drawGridLine(p, QPoint(l.plot.left(), y), QPoint(l.plot.right(), y));
+    drawGridLine(p, direct, grid, QPoint(l.plot.left(), y), QPoint(l.plot.right(), y));
     p.setPen(ink);
     p.drawText(
         QRect(l.whole.left(), y - fm.height() / 2, l.plot.left() - l.whole.left() - 5, fm.height()),
@@ -280,7 +297,9 @@ void WaveChart::drawCurves(QPainter& p, const Layout& l, const QRect& clip) {
   for (int k = 0; k < kCurves; ++k) {
     const WaveCurve& c = m_curves[k];
     if (!c.visible || m_store.size(k) == 0) continue;
-    allPoints[k] = c.drawAllPoints && sparseEnoughForAllPoints(l, k);
+    // With fewer than about two points per column (a follow window, say) the columns gain
+    // nothing over the points themselves: the line goes through every point.
+    allPoints[k] = sparseEnoughForAllPoints(l, k);
     if (allPoints[k]) continue;
     traced[k] = traceCurve(l, k);
     direct[k] = traced[k] && img && c.color.alpha() == 255;
@@ -290,7 +309,10 @@ void WaveChart::drawCurves(QPainter& p, const Layout& l, const QRect& clip) {
     const WaveCurve& c = m_curves[k];
     if (!c.visible || m_store.size(k) == 0) continue;
     if (allPoints[k]) {
-      drawCurveAll(p, l, k);
+      if (img && c.color.alpha() == 255 && c.lineWidth <= 1)
+        drawCurveDirect(*img, clip & img->rect(), l, k);
+      else
+        drawCurveAll(p, l, k);
       continue;
     }
     if (!traced[k]) continue;
@@ -486,6 +508,123 @@ void WaveChart::drawCurveAll(QPainter& p, const Layout& l, int k) {
     }
   }
   flush();
+}
+
+namespace {
+
+// Cuts the segment a → b to the rectangle [x0, x1] × [y0, y1] (Liang–Barsky); false when
+// nothing of it is inside.
+bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
+                 double y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy}, q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const double sx = ax, sy = ay;
+  ax = sx + t0 * dx;
+  ay = sy + t0 * dy;
+  bx = sx + t1 * dx;
+  by = sy + t1 * dy;
+  return true;
+}
+
+int roundPixel(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+}  // namespace
+
+void WaveChart::drawCurveDirect(QImage& img, const QRect& clip, const Layout& l, int k) const {
+  if (clip.isEmpty()) return;
+  const size_t n = m_store.size(k);
+  size_t from = m_store.lowerBound(k, l.x0), to = m_store.upperBound(k, l.x1);
+  if (from > 0) --from;  // the lines coming in and going out of the window
+  if (to < n) ++to;
+  const Mapper m = mapperFor(l);
+  const QRgb rgb = m_curves[k].color.rgba();
+  uchar* const bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
+  // One-pixel line from (x0, y0) to (x1, y1), both ends drawn, every pixel inside the clip.
+  auto column = [&](int x, int ya, int yb) {  // ya ≤ yb
+    uchar* at = bits + ya * stride + x * 4;
+    for (int y = ya; y <= yb; ++y, at += stride) *reinterpret_cast<QRgb*>(at) = rgb;
+  };
+  auto line = [&](int x0, int y0, int x1, int y1) {
+    // Neighbouring columns (most of a follow window): half the rise in each.
+    if (x1 == x0 || x1 == x0 + 1 || x1 == x0 - 1) {
+      if (x1 == x0) {
+        column(x0, std::min(y0, y1), std::max(y0, y1));
+      } else {
+        const int mid = y0 + (y1 - y0) / 2;
+        column(x0, std::min(y0, mid), std::max(y0, mid));
+        const int next = mid == y1 ? mid : mid + (y1 > y0 ? 1 : -1);
+        column(x1, std::min(next, y1), std::max(next, y1));
+      }
+      return;
+    }
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const qsizetype sy = y0 < y1 ? stride : -stride;
+    uchar* at = bits + y0 * stride + x0 * 4;
+    int err = dx + dy;
+    for (int left = std::max(dx, -dy);; --left) {
+      *reinterpret_cast<QRgb*>(at) = rgb;
+      if (left == 0) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        at += sx * 4;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        at += sy;
+      }
+    }
+  };
+  // Pixel centres of the clip rectangle. A segment with an end outside is cut to it first, so
+  // a value far off the plot costs no more than one inside it.
+  const double cx0 = clip.left(), cy0 = clip.top(), cx1 = clip.right(), cy1 = clip.bottom();
+  bool havePrev = false, prevInside = false;
+  double px = 0, py = 0;
+  int pix = 0, piy = 0;
+  for (size_t i = from; i < to; ++i) {
+    double x = m.px(m_store.x(k, i)), y = m.py(m_store.y(k, i));
+    if (std::isnan(y) || std::isnan(x)) {  // a gap
+      havePrev = false;
+      continue;
+    }
+    x = std::max(-kPixelLimit, std::min(kPixelLimit, x));
+    y = std::max(-kPixelLimit, std::min(kPixelLimit, y));
+    const bool inside = x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1;
+    // Inside the clip every coordinate is positive, so adding a half and truncating rounds.
+    const int ix = static_cast<int>(x + 0.5), iy = static_cast<int>(y + 0.5);
+    if (!havePrev) {
+      if (inside) line(ix, iy, ix, iy);
+    } else if (inside && prevInside) {
+      line(pix, piy, ix, iy);
+    } else {
+      double ax = px, ay = py, bx = x, by = y;
+      if (clipSegment(ax, ay, bx, by, cx0, cy0, cx1, cy1))
+        line(roundPixel(ax), roundPixel(ay), roundPixel(bx), roundPixel(by));
+    }
+    px = x;
+    py = y;
+    pix = ix;
+    piy = iy;
+    prevInside = inside;
+    havePrev = true;
+  }
 }
 
 void WaveChart::drawMarks(QPainter& p, const Layout& l, int k) {

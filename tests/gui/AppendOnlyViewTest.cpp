@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <vector>
@@ -242,6 +243,32 @@ TEST_F(AppendOnlyViewTest, ColouredTextIsDrawnInItsColour) {
   EXPECT_GT(bluish(tinted), 5);
   EXPECT_EQ(bluish(plain), 0);
   EXPECT_EQ(bluish(after), 0);
+}
+
+TEST_F(AppendOnlyViewTest, AFollowingViewShowsWhatAWholeNewPictureShows) {
+  // While the view follows new text it moves the rows it has drawn and draws only the changed
+  // and new ones: what is on screen after many appends must be the picture of the text.
+  QTest::qWaitForWindowExposed(&view);
+  const QColor grey(0x80, 0x80, 0x80);
+  for (int step = 0; step < 40; ++step) {
+    view.appendText(QStringLiteral("\r\n[%1] ").arg(step), grey);
+    view.appendText(hexRun(17 + 13 * (step % 5), step));  // some steps wrap, some do not
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(view.isAtBottom());
+  QWidget* port = view.viewport();
+  const QImage shown =
+      port->screen()
+          ->grabWindow(view.winId(), port->x(), port->y(), port->width(), port->height())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+  QImage whole(port->size(), QImage::Format_RGB32);
+  port->render(&whole);
+  ASSERT_EQ(shown.size(), whole.size());
+  int differing = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) differing += shown.pixel(x, y) != whole.pixel(x, y);
+  EXPECT_EQ(0, differing);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TEST(CommandLine, ASessionFileOnItsOwnIsReplayedAndUnknownOptionsAreRefused) {
       {"--quit-after 500 -fast", "", ""},  // a later -fast means nothing, but is no error
       {"--screenshot-tour /tmp/shots 800 a.orvs", "a.orvs", ""},
       {"--screenshot-tour /tmp/shots a.orvs", "a.orvs", ""},
-      {"--replay a.orvs", "", ""},  // StartOptions takes it
+      {"--replay a.orvs", "", ""},               // StartOptions takes it
+      {"--page 数据波形 a.orvs", "a.orvs", ""},  // the caption is the option's value
       {"--bogus", "", "unknown option '--bogus'"},
       {"a.orvs b.orvs", "", "more than one session file given ('a.orvs', 'b.orvs')"},
   };
@@ -53,8 +54,9 @@ TEST(CommandLine, ASessionFileOnItsOwnIsReplayedAndUnknownOptionsAreRefused) {
 
 TEST(CommandLine, HelpNamesTheProgramsAndQtsOptionsAndTheVersion) {
   const QString help = commandLineHelp();
-  for (const char* option : {"-fast", "--port", "--baud", "--replay", "--screenshot-tour",
-                             "--quit-after", "--help", "--version", "-platform", "-style"})
+  for (const char* option :
+       {"-fast", "--port", "--baud", "--replay", "--screenshot-tour", "--quit-after", "--page",
+        "--help", "--version", "-platform", "-style"})
     EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
   EXPECT_TRUE(help.contains(ORVGS_VERSION));
   EXPECT_EQ(versionLine(), QStringLiteral("orvgs " ORVGS_VERSION "\n"));

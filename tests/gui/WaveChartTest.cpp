@@ -86,6 +86,28 @@ TEST_F(WaveChartPixels, WindowedLineRunsToBothEdges) {
   EXPECT_FALSE(redNear(img, chart.pixelAt(300, 900), 3));
 }
 
+TEST_F(WaveChartPixels, ASparseWindowIsDrawnThroughItsPointsAndStaysInsideThePlot) {
+  // Under two points a pixel column the line goes through every point, written straight into
+  // the image: values far off the plot, a gap and the lines in from beyond the window's edges
+  // must neither leave the plot nor reduce columns.
+  const double values[] = {0, 1e9, -1e9, 5, NAN, 5, -5, 3e38, 0, 2, -2, 0};
+  for (int i = 0; i < 600; ++i) chart.store().appendPoint(0, i, values[i % 12] + (i % 5) * 0.1);
+  chart.setBottomRange(100, 500);
+  chart.setLeftRange(-10, 10);
+  const quint64 reductions = chart.columnReductions();
+  const QImage img = render();
+  EXPECT_EQ(reductions, chart.columnReductions());
+  const QRect plot = chart.plotRect().adjusted(0, 0, 1, 1);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) == QColor(255, 0, 0)) ++(plot.contains(x, y) ? inside : outside);
+  EXPECT_EQ(0, outside);
+  EXPECT_GT(inside, plot.height() * 20);  // the steep lines to the far values cross the plot
+  EXPECT_TRUE(redNear(img, chart.pixelAt(243, 5.3)));  // (243: 5 + 0.3), its neighbours the gap
+  EXPECT_TRUE(redNear(img, chart.pixelAt(246, -4.9)));
+}
+
 TEST_F(WaveChartPixels, UnchangedCurvesAreNotReducedAgain) {
   for (int k = 0; k < 3; ++k) {
     chart.setCurveVisible(k, true);
@@ -114,7 +136,7 @@ TEST_F(WaveChartPixels, UnchangedCurvesAreNotReducedAgain) {
   // A cleared curve disappears; a new window or width reduces every shown curve.
   chart.store().clearCurve(0);
   EXPECT_EQ(0, redCount(render()));
-  chart.setBottomRange(1000, 2000);
+  chart.setBottomRange(1000, 101000);
   render();
   EXPECT_EQ(first + 3, chart.columnReductions());
   chart.resize(700, 400);
@@ -125,7 +147,11 @@ TEST_F(WaveChartPixels, UnchangedCurvesAreNotReducedAgain) {
 TEST_F(WaveChartPixels, OverlappingCurvesLookTheSameOnAnyImage) {
   // Dense curves on top of each other: on a plain 32-bit image the strokes are written
   // straight into the pixels, skipping what later curves cover; on any other image the
-  // painter draws everything in curve order. Both must show the same picture.
+  // painter draws everything in curve order. Both must show the same picture. In a sparse
+  // window (under two points a column) the one-pixel lines are walked by the chart on one and
+  // by the painter on the other, which may put a steep line's pixel a column or row apart:
+  // there a pixel counts as different when the other picture has not its colour within one
+  // pixel, and a few such pixels are where the two walks end a line differently.
   for (int k = 0; k < 8; ++k) {
     chart.setCurveVisible(k, true);
     chart.setCurveColor(k, QColor::fromHsv(k * 45, 255, 255));
@@ -147,17 +173,30 @@ TEST_F(WaveChartPixels, OverlappingCurvesLookTheSameOnAnyImage) {
       chart.paintChart(p, painted.rect());
     }
     painted = painted.convertToFormat(QImage::Format_RGB32);
+    const int reach = window.first > 0 ? 1 : 0;
+    auto near = [&](const QImage& img, int x, int y, const QColor& c) {
+      // Blending rounds differently on the two formats (the dotted grid, the see-through
+      // curve); a curve drawn in the wrong order would differ by far more.
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const QColor o = img.pixelColor(x + dx, y + dy);
+          if (std::abs(o.red() - c.red()) <= 2 && std::abs(o.green() - c.green()) <= 2 &&
+              std::abs(o.blue() - c.blue()) <= 2)
+            return true;
+        }
+      return false;
+    };
     int differing = 0, topCurve = 0;
     for (int y = plot.top(); y <= plot.bottom(); ++y)
       for (int x = plot.left(); x <= plot.right(); ++x) {
         const QColor a = direct.pixelColor(x, y), b = painted.pixelColor(x, y);
-        // Blending rounds differently on the two formats (the dotted grid, the see-through
-        // curve); a curve drawn in the wrong order would differ by far more.
-        differing += std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 ||
-                     std::abs(a.blue() - b.blue()) > 2;
+        differing += !near(painted, x, y, a) || !near(direct, x, y, b);
         topCurve += a.rgb() == chart.curve(7).color.rgb();
       }
-    EXPECT_EQ(0, differing) << window.first;
+    if (reach == 0)
+      EXPECT_EQ(0, differing) << window.first;
+    else  // curves drawn out of order would differ wherever they cross: most of this picture
+      EXPECT_LT(differing, plot.width() * plot.height() / 30) << window.first;
     EXPECT_GT(topCurve, plot.width()) << window.first;
   }
 }
