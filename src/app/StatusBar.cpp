@@ -85,6 +85,7 @@ StatusBar::StatusBar(AppState& state, ReceivePath& receive, LinkController& link
   m_rxtx = new StatusLabel(QStringLiteral("RX:0\rTX:0"), this);
   m_rxtx->setObjectName("RzLabel_rxtx");
   m_rxtx->setMinimumWidth(90);
+  m_rxtx->setDrawInterval(250);  // counters: four new figures a second are enough to read
   m_rxtx->setToolTip(QStringLiteral("RX：收到的字节数　TX：发出的字节数"));
   m_csv = new QLabel(QStringLiteral("● CSV"), this);
   m_csv->setObjectName("lbl_csv_rec");
@@ -159,7 +160,7 @@ void StatusBar::step() {
   const qint64 waiting = link.queuedBytes();
   if (waiting >= 64 * 1024 || link.backlogged())
     rxtx += QStringLiteral(" (待发%1K)").arg(waiting / 1024);
-  if (m_rxtx->text() != rxtx) m_rxtx->setText(rxtx);
+  m_rxtx->setText(rxtx);
   m_voltage->setCaption(orv::localNumber(orv::formatFixed(m_state.tele.PLANE_VOTAGE, 1)) + "V");
   const bool armed = m_state.tele.FLY_ARMED;
   m_armed->setImageIndex(armed ? 5 : 4);

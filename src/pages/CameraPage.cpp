@@ -49,7 +49,10 @@ CameraPage::CameraPage(PageHost& host, QWidget* parent) : QWidget(parent), m_hos
   loadSettings();
 
   m_sender = new CameraSender(cameraPipeName(orv::cam::kCommandPipe), this);
-  connect(m_sender, &CameraSender::finished, this, &CameraPage::setStatus);
+  connect(m_sender, &CameraSender::finished, this, [this](const QString& status) {
+    setStatus(status);
+    pickCadence();
+  });
 
   m_receiver = new CameraReceiver(cameraPipeName(orv::cam::kResultPipe));
   m_receiver->moveToThread(&m_receiverThread);
@@ -71,7 +74,7 @@ CameraPage::CameraPage(PageHost& host, QWidget* parent) : QWidget(parent), m_hos
   }
 
   tim_sendcommand.setObjectName("tim_sendcommand");
-  tim_sendcommand.setInterval(50);
+  tim_sendcommand.setInterval(kTick);
   tim_sendcommand.setTimerType(Qt::PreciseTimer);
   connect(&tim_sendcommand, &QTimer::timeout, this, &CameraPage::tim_sendcommandTimer);
   tim_sendcommand.start();
@@ -297,12 +300,21 @@ void CameraPage::FormClose(QObject*, int&) {
   saveSettings();
 }
 
+void CameraPage::pickCadence() {
+  // While no companion answers and nobody looks, once a second is enough to find one that
+  // starts; the boxes and the companion otherwise get a tick every 50 ms.
+  const int interval = isVisible() || m_sender->answered() ? kTick : kIdleTick;
+  if (tim_sendcommand.interval() != interval) tim_sendcommand.setInterval(interval);
+}
+
 void CameraPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   dxScene1->setRendering(true);
+  pickCadence();
 }
 
 void CameraPage::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
   dxScene1->setRendering(false);
+  pickCadence();
 }

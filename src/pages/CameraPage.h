@@ -66,6 +66,7 @@ class CameraPage : public QWidget {
   QPushButton* btn_set_wh = nullptr;
   QLabel* lbl_pipiestates = nullptr;
   QTimer tim_sendcommand;
+  static constexpr int kTick = 50, kIdleTick = 1000;  // ms: shown or answered; hidden, alone
 
   /// Writes the thresholds into their section of the shared settings file.
   void saveSettings();
@@ -79,6 +80,7 @@ class CameraPage : public QWidget {
   void loadSettings();
   void sendMessage(const std::vector<uint8_t>& message);
   void setStatus(const QString& text);
+  void pickCadence();
 
   PageHost& m_host;
   CameraSender* m_sender = nullptr;

@@ -39,6 +39,7 @@ bool CameraSender::send(const QByteArray& message) {
     m_written += n;
     if (m_written >= m_size) {
       s->disconnectFromServer();
+      m_answered = true;
       finish(QStringLiteral("write %1 Bytes").arg(m_written));
     }
   });
@@ -62,6 +63,7 @@ void CameraSender::onError() {
     status = QStringLiteral("建立发送数据连接失败! %1").arg(code);
   }
   s->abort();
+  m_answered = false;
   finish(status);
 }
 

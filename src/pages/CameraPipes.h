@@ -23,6 +23,8 @@ class CameraSender : public QObject {
   ~CameraSender() override;
   /// A message is still on its way (the companion has not taken it yet).
   bool pending() const { return m_socket != nullptr; }
+  /// The last send that ended reached the companion.
+  bool answered() const { return m_answered; }
   /// Starts sending; false, and nothing is sent, while the previous message is still pending.
   bool send(const QByteArray& message);
   /// The last message before the program ends: waits at most timeoutMs, returns the status text.
@@ -40,6 +42,7 @@ class CameraSender : public QObject {
   QLocalSocket* m_socket = nullptr;
   qint64 m_size = 0;
   qint64 m_written = 0;
+  bool m_answered = false;
 };
 
 /// The latest tracking result with its angle, copied whole under a lock.

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QLabel>
 
 /// A label whose text keeps its carriage returns (as the status texts are defined) while it
@@ -12,9 +13,18 @@ class StatusLabel : public QLabel {
     setText(text);
   }
   QString text() const { return m_raw; }
+  /// A new text is drawn at most once in this many ms; one that comes sooner is drawn by a
+  /// later setText once the time has passed (a counter set every step).
+  void setDrawInterval(int ms) { m_drawInterval = ms; }
   void setText(const QString& text) {
-    if (text == m_raw) return;
-    m_raw = text;
+    if (text != m_raw) {
+      m_raw = text;
+      m_undrawn = true;
+    }
+    if (!m_undrawn) return;
+    if (m_drawInterval > 0 && m_drawn.isValid() && m_drawn.elapsed() < m_drawInterval) return;
+    m_drawn.start();
+    m_undrawn = false;
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -50,6 +60,9 @@ class StatusLabel : public QLabel {
   }
 
   QString m_raw;
+  QElapsedTimer m_drawn;  // since the text was last handed to the label
+  int m_drawInterval = 0;
+  bool m_undrawn = false;
   QString m_heldShape;  // the last text measured, every digit a 0
   bool m_held = false;
   std::pair<QSize, QSize> m_free;  // the limits the label had before it was held

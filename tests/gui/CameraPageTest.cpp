@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "CameraMessages.h"
 #include "CameraPage.h"
@@ -25,8 +26,8 @@
 #include "MainWindowFixture.h"
 #include "NumericEdit.h"
 #include "OnOffSlider.h"
-#include "RadioGroup.h"
 #include "Part.h"
+#include "RadioGroup.h"
 
 namespace {
 
@@ -224,6 +225,24 @@ TEST_F(CameraPageTest, NoCompanionIsReportedEveryTick) {
   EXPECT_TRUE(waitForStatus(QStringLiteral("未发现发送数据连接! ")));
   page->tim_sendcommandTimer();  // and a tick after it reports the same
   EXPECT_TRUE(waitForStatus(QStringLiteral("未发现发送数据连接! ")));
+}
+
+// Hidden and unanswered, the page knocks once a second; shown, or answered, every 50 ms.
+TEST_F(CameraPageTest, AHiddenPageWithoutItsCompanionTriesRarelyAndFindsOneThatStarts) {
+  makePage();
+  EXPECT_TRUE(waitForStatus(QStringLiteral("未发现发送数据连接! ")));
+  EXPECT_EQ(page->tim_sendcommand.interval(), 1000);
+  page->show();
+  EXPECT_EQ(page->tim_sendcommand.interval(), 50);
+  page->hide();
+  EXPECT_EQ(page->tim_sendcommand.interval(), 1000);
+
+  std::optional<ScriptedCompanion> companion(std::in_place);
+  ASSERT_TRUE(companion->listening());
+  ASSERT_TRUE(companion->waitForMessages(1));
+  EXPECT_TRUE(waitForStatus("write 20 Bytes"));
+  EXPECT_EQ(page->tim_sendcommand.interval(), 50);
+  EXPECT_TRUE(page->tim_sendcommand.isActive());
 }
 
 TEST_F(CameraPageTest, ResultsReachNumbersAndModel) {

@@ -16,10 +16,10 @@
 #include "NumericEdit.h"
 #include "OnOffSlider.h"
 #include "PageControl.h"
+#include "Part.h"
 #include "RadioGroup.h"
 #include "StatusLabel.h"
 #include "TerminalPage.h"
-#include "Part.h"
 #include "TitleBar.h"
 
 namespace {
@@ -51,16 +51,21 @@ TEST_F(MainWindowTest, CreatesEveryPageInItsTabSheet) {
   for (int i = 0; i < mainTabs.size(); ++i)
     EXPECT_EQ(part<PageControl>(w, "RzPageControl_form")->tabText(i), mainTabs[i]);
   // Listed on the left edge in reverse sequence.
-  EXPECT_EQ(part<PageControl>(w, "RzPageControl_form")->visualOrder(), (QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(part<PageControl>(w, "RzPageControl_form")->visualOrder(),
+            (QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
   const QStringList otherTabs = {"二维波形", "帮助信息", "固件升级", "硬件测试",
                                  "MavLink",  "CAM",      "地图"};
   ASSERT_EQ(part<PageControl>(w, "RzPageControl_otherfun")->count(), otherTabs.size());
   for (int i = 0; i < otherTabs.size(); ++i)
     EXPECT_EQ(part<PageControl>(w, "RzPageControl_otherfun")->tabText(i), otherTabs[i]);
-  EXPECT_TRUE(part<PageControl>(w, "RzPageControl_otherfun")->widget(3)->findChildren<QWidget*>().isEmpty());
+  EXPECT_TRUE(part<PageControl>(w, "RzPageControl_otherfun")
+                  ->widget(3)
+                  ->findChildren<QWidget*>()
+                  .isEmpty());
   // At start: "其他功能" showing "CAM".
   EXPECT_EQ(w->activeTabCaption(), QStringLiteral("其他功能"));
-  EXPECT_EQ(part<PageControl>(w, "RzPageControl_otherfun")->tabText(part<PageControl>(w, "RzPageControl_otherfun")->currentIndex()),
+  EXPECT_EQ(part<PageControl>(w, "RzPageControl_otherfun")
+                ->tabText(part<PageControl>(w, "RzPageControl_otherfun")->currentIndex()),
             QStringLiteral("CAM"));
 }
 
@@ -346,3 +351,20 @@ TEST_F(MainWindowTest, ADataFolderNamedInCjkCharactersKeepsEveryPagesSettings) {
   EXPECT_TRUE(questions.isEmpty());
 }
 }  // namespace
+
+// A counter set every step is drawn at most once per interval, and its last value is drawn by
+// the first step after the interval.
+TEST(StatusLabelDrawing, ANewerTextWaitsForTheIntervalButIsNeverLeftUndrawn) {
+  StatusLabel label(QStringLiteral("RX:0"));
+  label.setDrawInterval(200);
+  label.show();
+  QTest::qWait(250);
+  label.setText(QStringLiteral("RX:1"));
+  EXPECT_EQ(label.QLabel::text(), "RX:1");  // the first change after a quiet spell at once
+  label.setText(QStringLiteral("RX:2"));
+  EXPECT_EQ(label.text(), "RX:2");          // what it holds, at once
+  EXPECT_EQ(label.QLabel::text(), "RX:1");  // what it draws, later
+  QTest::qWait(250);
+  label.setText(QStringLiteral("RX:2"));  // the same text again, as the next step gives it
+  EXPECT_EQ(label.QLabel::text(), "RX:2");
+}
