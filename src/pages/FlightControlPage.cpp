@@ -141,7 +141,7 @@ FlightControlPage::FlightControlPage(PageHost& host, QWidget* parent)
   connect(m_joystick, &JoystickInput::joystickChanged, this, &FlightControlPage::showJoystickAxes);
   showJoystickAxes();
   tim_updata.setObjectName("tim_updata");
-  tim_updata.setInterval(20);
+  tim_updata.setInterval(kTickMs);
   tim_updata.setTimerType(Qt::PreciseTimer);
   connect(&tim_updata, &QTimer::timeout, this, &FlightControlPage::tim_updataTimer);
   tim_updata.start();
@@ -325,10 +325,19 @@ void FlightControlPage::updateChannel(int k) {
   slider->setValue(orv::RC_MID + v);
 }
 
+void FlightControlPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (tim_updata.isActive() && tim_updata.interval() != kTickMs) tim_updata.setInterval(kTickMs);
+}
+
 void FlightControlPage::tim_updataTimer() {
   // Behind another page of a shown window, with nothing to send, the sliders wait: the stick
   // is read again when the page shows or the control is switched on.
-  if (!m_host.flyControlOn() && window()->isVisible() && !isVisible()) return;
+  // It looks only a few times a second whether the control was switched on meanwhile.
+  const bool waiting = !m_host.flyControlOn() && window()->isVisible() && !isVisible();
+  const int interval = waiting ? kWaitingTickMs : kTickMs;
+  if (tim_updata.interval() != interval) tim_updata.setInterval(interval);
+  if (waiting) return;
   m_joystick->refresh();
   for (int k = 0; k < orv::kRcChannels; ++k) updateChannel(k);
   if (m_host.flyControlOn()) SendRcData();

@@ -51,6 +51,10 @@ class FlightControlPage : public QWidget {
   /// Which axes the joystick has and which letter reads each.
   QLabel* lbl_joy_axes = nullptr;
   QTimer tim_updata;
+  static constexpr int kTickMs = 20, kWaitingTickMs = 250;  // live; hidden with nothing to send
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   QWidget* buildChannelGroup();

@@ -344,7 +344,11 @@ QGroupBox* InstrumentPage::buildGpsGroup() {
 }
 
 void InstrumentPage::tim_uiTimer() {
-  if (m_host.activeTabCaption() != kActiveCaption) return;
+  if (m_host.activeTabCaption() != kActiveCaption) {
+    // Behind another page of a shown window the tick sleeps until the page shows again.
+    if (window()->isVisible() && !isVisible()) tim_ui.stop();
+    return;
+  }
   const orv::Telemetry& t = m_host.state().tele;
   const bool stale = m_host.state().DATA_STALE;
   if (lbl_nodata->isHidden() == stale) {
@@ -443,6 +447,7 @@ void InstrumentPage::showEvent(QShowEvent* e) {
     FormShow();
   }
   dxScene1->setRendering(true);
+  if (!tim_ui.isActive()) tim_ui.start();
 }
 
 void InstrumentPage::hideEvent(QHideEvent* e) {

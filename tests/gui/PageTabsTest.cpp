@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "FlightControlPage.h"
+#include "InstrumentPage.h"
 #include "MainWindowFixture.h"
 #include "PageControl.h"
 #include "Part.h"
@@ -81,8 +83,11 @@ TEST_F(PageTabs, EveryWayOfActivatingATabShowsItsPage) {
                                               {Way::AccessibleToggle, "accessible toggle"}};
   for (const auto& way : ways) {
     for (const Case& c : tabs) {
-      PageControl* pc = c.nested ? part<PageControl>(w, "RzPageControl_otherfun") : part<PageControl>(w, "RzPageControl_form");
-      if (c.nested) part<PageControl>(w, "RzPageControl_form")->setCurrentWidget(part<QWidget>(w, "TabSheet_other"));
+      PageControl* pc = c.nested ? part<PageControl>(w, "RzPageControl_otherfun")
+                                 : part<PageControl>(w, "RzPageControl_form");
+      if (c.nested)
+        part<PageControl>(w, "RzPageControl_form")
+            ->setCurrentWidget(part<QWidget>(w, "TabSheet_other"));
       // Start elsewhere so that the activation has something to change.
       pc->setCurrentIndex(pc->currentIndex() == 0 ? 1 : 0);
       int index = -1;
@@ -111,3 +116,29 @@ TEST_F(PageTabs, StripIsAPageTabList) {
 }
 
 }  // namespace
+
+// Behind another page of the shown window, the instrument tick sleeps and the stick is looked at
+// a few times a second; showing either page brings its own cadence back.
+TEST_F(PageTabs, PagesBehindOthersWakeTheProgramRarely) {
+  MainWindow* w = start();
+  auto* pc = part<PageControl>(w, "RzPageControl_form");
+  auto show = [&](const char* caption) {
+    for (int i = 0; i < pc->count(); ++i)
+      if (pc->tabText(i) == QString::fromUtf8(caption)) pc->setCurrentIndex(i);
+    ASSERT_EQ(pc->tabText(pc->currentIndex()), QString::fromUtf8(caption));
+  };
+  auto* instruments = w->page<InstrumentPage>();
+  auto* control = w->page<FlightControlPage>();
+  show("飞控状态");
+  show("飞行控制");
+  EXPECT_EQ(control->tim_updata.interval(), FlightControlPage::kTickMs);
+  show("程序设置");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !instruments->tim_ui.isActive(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return control->tim_updata.interval() == FlightControlPage::kWaitingTickMs; }, 2000));
+  EXPECT_TRUE(control->tim_updata.isActive());
+  show("飞控状态");
+  EXPECT_TRUE(instruments->tim_ui.isActive());
+  show("飞行控制");
+  EXPECT_EQ(control->tim_updata.interval(), FlightControlPage::kTickMs);
+}
