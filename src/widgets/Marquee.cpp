@@ -5,9 +5,7 @@
 #include <QPainter>
 
 Marquee::Marquee(QWidget* parent) : QWidget(parent) {
-  // 50 pixels a second in steps of three: smooth to the eye, a third fewer frames than steps
-  // of two.
-  m_timer.setInterval(60);
+  m_timer.setInterval(40);  // two pixels a step
   connect(&m_timer, &QTimer::timeout, this, &Marquee::step);
   setCursor(Qt::PointingHandCursor);
 }
@@ -18,7 +16,7 @@ void Marquee::step() {
   const int textWidth = int(picture().width() / picture().devicePixelRatio());
   // Only the strip that the text covers before or after the step changes.
   const int before = r.right() - m_offset;
-  m_offset += 3;
+  m_offset += 2;
   if (m_offset > width() + textWidth) m_offset = 0;
   const int after = r.right() - m_offset;
   const int left = std::min(before, after), right = std::max(before, after) + textWidth;
