@@ -43,9 +43,9 @@
 #include "AppendOnlyView.h"
 #include "MainWindow.h"
 #include "PageControl.h"
+#include "Part.h"
 #include "TerminalPage.h"
 #include "support/GuiBenchMain.h"
-#include "Part.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -116,32 +116,8 @@ pid_t startFeeder(const std::vector<int>& masters, int go, int result, int secon
   _exit(0);
 }
 
-struct ProcUsage {
-  double cpuSeconds = 0;
-  double rssMiB = 0;
-  double peakMiB = 0;
-};
-
-ProcUsage usageOf(qint64 pid) {
-  ProcUsage u;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (stat.open(QIODevice::ReadOnly)) {
-    const QByteArray s = stat.readAll();
-    const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    if (f.size() > 12)
-      u.cpuSeconds = (f[11].toDouble() + f[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-  }
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (status.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : status.readAll().split('\n')) {
-      const QList<QByteArray> f = line.simplified().split(' ');
-      if (f.size() < 2) continue;
-      if (f[0] == "VmRSS:") u.rssMiB = f[1].toDouble() / 1024;
-      if (f[0] == "VmHWM:") u.peakMiB = f[1].toDouble() / 1024;
-    }
-  }
-  return u;
-}
+using benchrun::ProcUsage;
+using benchrun::usageOf;
 
 // CuteCom runs on the X display named by DISPLAY with a private HOME whose configuration names
 // the device (115200 8N1). It refuses a pseudo-terminal because the modem-line requests fail
