@@ -21,8 +21,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "support/GuiBenchMain.h"
 #include "Part.h"
+#include "support/GuiBenchMain.h"
 #include "support/ProgramRun.h"
 
 namespace {

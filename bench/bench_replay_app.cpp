@@ -10,10 +10,10 @@
 
 #include "MainWindow.h"
 #include "PageControl.h"
+#include "Part.h"
 #include "SessionControl.h"
 #include "SessionFile.h"
 #include "support/GuiBenchMain.h"
-#include "Part.h"
 
 namespace {
 

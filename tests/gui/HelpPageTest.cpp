@@ -18,8 +18,8 @@
 #include "HelpPage.h"
 #include "MainWindowFixture.h"
 #include "OrvVersion.h"
-#include "QtTranslations.h"
 #include "Part.h"
+#include "QtTranslations.h"
 
 namespace {
 

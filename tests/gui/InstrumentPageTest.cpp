@@ -17,8 +17,8 @@
 #include "MainWindowFixture.h"
 #include "NumericEdit.h"
 #include "PageControl.h"
-#include "SlidingScale.h"
 #include "Part.h"
+#include "SlidingScale.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <QToolButton>
 
 #include "MainWindowFixture.h"
+#include "Part.h"
 #include "SplashLayer.h"
 #include "SplashWindow.h"
-#include "WindowShadow.h"
-#include "Part.h"
 #include "WindowDressing.h"
+#include "WindowShadow.h"
 
 namespace {
 
@@ -196,7 +196,8 @@ TEST_F(WindowDressingTest, FastStartsBareAndNoSceneStillGetsTheShadow) {
     o.fast = c.fast;
     window = std::make_unique<MainWindow>(o);
     if (c.flatSplash)
-      window->dressing().setSplashFactory([](QWidget* p) { return new SplashWindow(p, SplashView::Flat); });
+      window->dressing().setSplashFactory(
+          [](QWidget* p) { return new SplashWindow(p, SplashView::Flat); });
     window->dressing().setShadowCheck([] { return true; });
     window->show();
     QTRY_COMPARE(logLines().size(), 4);
@@ -241,7 +242,8 @@ TEST(SplashWindow, MarginsBesideThePictureAreSeeThroughWhereTheSystemComposes) {
 TEST_F(WindowDressingTest, SplashHoldsTheWindowThenTheShadowFollows) {
   StartOptions o;
   window = std::make_unique<MainWindow>(o);
-  window->dressing().setSplashFactory([](QWidget* p) { return new SplashWindow(p, SplashView::Flat); });
+  window->dressing().setSplashFactory(
+      [](QWidget* p) { return new SplashWindow(p, SplashView::Flat); });
   window->dressing().setShadowCheck([] { return true; });
   window->show();
   QTRY_VERIFY(window->dressing().splash() && window->dressing().splash()->isVisible());

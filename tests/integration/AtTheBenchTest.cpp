@@ -8,13 +8,13 @@
 #include "GlyphStatus.h"
 #include "InstrumentPage.h"
 #include "MainWindowFixture.h"
+#include "MavlinkPage.h"
 #include "OnOffSlider.h"
 #include "PageControl.h"
+#include "Part.h"
 #include "PtyPair.h"
 #include "SessionControl.h"
 #include "SimProcess.h"
-#include "MavlinkPage.h"
-#include "Part.h"
 
 namespace {
 
@@ -43,10 +43,12 @@ class AtTheBench : public MainWindowFixture {
         3000);
   }
   bool showsStale() const {
-    return !part<QLabel>(window, "lbl_nodata")->isHidden() && !part<GlyphStatus>(window, "RzGlyphStatus_armed")->isEnabled();
+    return !part<QLabel>(window, "lbl_nodata")->isHidden() &&
+           !part<GlyphStatus>(window, "RzGlyphStatus_armed")->isEnabled();
   }
   bool showsLive() const {
-    return part<QLabel>(window, "lbl_nodata")->isHidden() && part<GlyphStatus>(window, "RzGlyphStatus_armed")->isEnabled();
+    return part<QLabel>(window, "lbl_nodata")->isHidden() &&
+           part<GlyphStatus>(window, "RzGlyphStatus_armed")->isEnabled();
   }
   QString log() const { return logLines().join('\n'); }
 };
@@ -64,13 +66,15 @@ TEST_F(AtTheBench, StaleTelemetryIsGreyedUntilFreshFramesArrive) {
   ASSERT_TRUE(waitUntil([&] { return showsLive(); }, 3000));
   EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("解锁"));
   // The instruments page greys its side too while it is shown.
-  part<PageControl>(w, "RzPageControl_form")->setCurrentWidget(
-      part<PageControl>(w, "RzPageControl_form")->findChild<QWidget*>("TabSheet_state"));
+  part<PageControl>(w, "RzPageControl_form")
+      ->setCurrentWidget(
+          part<PageControl>(w, "RzPageControl_form")->findChild<QWidget*>("TabSheet_state"));
   InstrumentPage* inst = w->page<InstrumentPage>();
 
   // Silence for more than a second.
   ASSERT_TRUE(waitUntil([&] { return showsStale(); }, 3000));
-  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("解锁"));  // kept, but grey
+  EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(),
+            QStringLiteral("解锁"));  // kept, but grey
   if (w->activeTabCaption() == QStringLiteral("飞控状态")) {
     inst->tim_uiTimer();
     EXPECT_FALSE(inst->lbl_nodata->isHidden());
@@ -97,7 +101,8 @@ TEST_F(AtTheBench, TheErrorLightCountsRealErrorsOnlyWithMavlinkOnTheLine) {
   MainWindow* w = start();
   part<OnOffSlider>(w, "sSlider_mavlink")->setOn(true);
   openOn(sim.device());
-  ASSERT_TRUE(waitUntil([&] { return w->page<MavlinkPage>() && w->receive().RX_BYTES > 4000; }, 8000));
+  ASSERT_TRUE(
+      waitUntil([&] { return w->page<MavlinkPage>() && w->receive().RX_BYTES > 4000; }, 8000));
   QTest::qWait(1200);  // past whatever was cut at the open
   const int64_t unknownBefore = w->receive().unknownByteCount();
   int red = 0;
@@ -126,7 +131,9 @@ TEST_F(AtTheBench, BytesThatAreNoFrameTurnTheLightRedAndAreCounted) {
   w->tim_listItems1Timer();
   EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->imageIndex(), 6);
   EXPECT_GE(w->receive().unknownByteCount(), 3);
-  EXPECT_TRUE(part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->toolTip().contains(QStringLiteral("校验错误的数据帧1个")))
+  EXPECT_TRUE(part<GlyphStatus>(w, "RzGlyphStatus_dataerror")
+                  ->toolTip()
+                  .contains(QStringLiteral("校验错误的数据帧1个")))
       << part<GlyphStatus>(w, "RzGlyphStatus_dataerror")->toolTip().toStdString();
   // A second later, with good frames only, it is green again.
   QTest::qWait(1100);

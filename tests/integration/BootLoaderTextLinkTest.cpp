@@ -9,8 +9,8 @@
 #include "FirmwarePage.h"
 #include "MainWindowFixture.h"
 #include "Marquee.h"
-#include "PtyPair.h"
 #include "Part.h"
+#include "PtyPair.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ TEST_F(BootLoaderText, TextsPaddedWithNulBytesShowWithoutThem) {
     EXPECT_FALSE(page->lbl_boardinfo->text().contains(QChar(0)));
     EXPECT_TRUE(logLines().contains(c.boardShown));
     EXPECT_TRUE(logLines().contains(c.bootShown));
-    EXPECT_EQ(part<Marquee>(w, "RzMarqueeStatus1")->caption(), c.bootShown) << "the banner shows the last line";
+    EXPECT_EQ(part<Marquee>(w, "RzMarqueeStatus1")->caption(), c.bootShown)
+        << "the banner shows the last line";
     ASSERT_TRUE(waitUntil([&] { return w->state().boot.BOOT_LINK_STATE == 0; }, 3000));
   }
 }

@@ -8,9 +8,9 @@
 
 #include "DataWavePage.h"
 #include "MainWindowFixture.h"
+#include "Part.h"
 #include "SimProcess.h"
 #include "WaveChart.h"
-#include "Part.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "FirmwareUpload.h"
 #include "MainWindowFixture.h"
 #include "Marquee.h"
+#include "Part.h"
 #include "PtyPair.h"
 #include "SimProcess.h"
-#include "Part.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "MainWindowFixture.h"
 #include "NumericEdit.h"
 #include "OnOffSlider.h"
+#include "Part.h"
 #include "PtyPair.h"
 #include "SessionControl.h"
 #include "StatusLabel.h"
 #include "TerminalPage.h"
-#include "Part.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ class LinkRecovery : public MainWindowFixture {
     return n;
   }
   bool showsClosed() const {
-    return !window->Link_OK() && part<QToolButton>(window, "btn_link")->text() == QStringLiteral("打开连接") &&
+    return !window->Link_OK() &&
+           part<QToolButton>(window, "btn_link")->text() == QStringLiteral("打开连接") &&
            part<StatusLabel>(window, "RzLabel_linktype")->text() == "COM:#\rBAUD:#";
   }
 };
@@ -229,13 +230,15 @@ TEST_F(LinkRecovery, SamePortComingBackIsReopenedAtTheSameRate) {
   ASSERT_TRUE(waitUntil([&] { return showsClosed(); }, 5000));
   w->reopenStep();  // still gone: nothing opens, nothing is logged
   EXPECT_TRUE(showsClosed());
-  part<QComboBox>(w, "cbb_baud")->setEditText("9600");  // the rate it had counts, not what the box says now
+  part<QComboBox>(w, "cbb_baud")
+      ->setEditText("9600");  // the rate it had counts, not what the box says now
   pty = std::make_unique<PtyPair>();
   dev.plug(*pty);
   // The program's own timer notices it.
   ASSERT_TRUE(waitUntil([&] { return w->Link_OK(); }, 10000));
   EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
-  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_linktype")->text(), "COM:" + dev.path() + "\rBAUD:250000");
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_linktype")->text(),
+            "COM:" + dev.path() + "\rBAUD:250000");
   EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("断开连接"));
   EXPECT_EQ(logCount(QStringLiteral("自动打开")), 1);
   ASSERT_TRUE(LinkSend("back"));
@@ -285,7 +288,8 @@ TEST_F(LinkRecovery, PortListIsReadAfreshSorted) {
   part<QComboBox>(w, "cbb_comname")->setEditText("/dev/mine");
   auto items = [&] {
     QStringList l;
-    for (int i = 0; i < part<QComboBox>(w, "cbb_comname")->count(); ++i) l << part<QComboBox>(w, "cbb_comname")->itemText(i);
+    for (int i = 0; i < part<QComboBox>(w, "cbb_comname")->count(); ++i)
+      l << part<QComboBox>(w, "cbb_comname")->itemText(i);
     return l;
   };
   part<QComboBox>(w, "cbb_comname")->showPopup();

@@ -10,10 +10,10 @@
 #include "MapPage.h"
 #include "MapView.h"
 #include "PageControl.h"
+#include "Part.h"
 #include "PtyPair.h"
 #include "SessionControl.h"
 #include "SimProcess.h"
-#include "Part.h"
 
 namespace {
 

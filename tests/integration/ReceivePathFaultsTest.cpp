@@ -13,8 +13,8 @@
 #include "CsvRecordingPage.h"
 #include "Envelope.h"
 #include "MainWindowFixture.h"
-#include "PtyPair.h"
 #include "Part.h"
+#include "PtyPair.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "GlyphStatus.h"
 #include "MainWindowFixture.h"
 #include "OnOffSlider.h"
+#include "Part.h"
 #include "PortHolders.h"
 #include "PtyPair.h"
 #include "RadioGroup.h"
 #include "StatusLabel.h"
-#include "Part.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ TEST_F(SerialLink, OpensAtAnyIntegerRateAndShowsTheLinkInTheStatusBar) {
   EXPECT_EQ(w->link().ComPort1->baudRate(), 250000);
   EXPECT_EQ(part<QToolButton>(w, "btn_link")->text(), QStringLiteral("断开连接"));
   EXPECT_FALSE(part<QGroupBox>(w, "gpb_linkset")->isEnabled());
-  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_linktype")->text(), "COM:" + pty.slavePath() + "\rBAUD:250000");
+  EXPECT_EQ(part<StatusLabel>(w, "RzLabel_linktype")->text(),
+            "COM:" + pty.slavePath() + "\rBAUD:250000");
   QTest::mouseClick(part<QToolButton>(w, "btn_link"), Qt::LeftButton);
   EXPECT_FALSE(w->Link_OK());
   EXPECT_FALSE(w->link().ComPort1->isOpen());
@@ -168,7 +169,8 @@ TEST_F(SerialLink, CountersGoPastTwoGibibytes) {
   w->link().TX_BYTES = start;
   ASSERT_TRUE(pty.write(QByteArray(100, 'x')));
   ASSERT_TRUE(LinkSend(QByteArray(200, 'y')));
-  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == start + 100; }, 5000)) << w->receive().RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == start + 100; }, 5000))
+      << w->receive().RX_BYTES;
   EXPECT_EQ(pty.read(200, 5000).size(), 200);
   EXPECT_EQ(w->link().TX_BYTES.load(), start + 200);
   w->tim_listItems1Timer();
@@ -229,11 +231,13 @@ TEST_F(SerialLink, TelemetryReachesTheStatusBar) {
   // The POWER frame is split across two reads: the rest goes out only once the pump has read
   // the first burst.
   ASSERT_TRUE(pty.write(status + power.left(4)));
-  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == 22; }, 10000)) << w->receive().RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == 22; }, 10000))
+      << w->receive().RX_BYTES;
   EXPECT_FLOAT_EQ(w->state().tele.ANGLE_X, 12.34f);
   ASSERT_TRUE(pty.write(power.mid(4)));
   // One pump step after the second part, one status step after that.
-  ASSERT_TRUE(waitUntil([&] { return part<GlyphStatus>(w, "RzGlyphStatus_votage")->caption() == "12.0V"; }, 2000));
+  ASSERT_TRUE(waitUntil(
+      [&] { return part<GlyphStatus>(w, "RzGlyphStatus_votage")->caption() == "12.0V"; }, 2000));
   EXPECT_EQ(w->receive().RX_BYTES, 27);
   EXPECT_EQ(part<StatusLabel>(w, "RzLabel_rxtx")->text(), "RX:27\rTX:0");
   EXPECT_EQ(part<GlyphStatus>(w, "RzGlyphStatus_armed")->caption(), QStringLiteral("解锁"));
@@ -294,7 +298,8 @@ TEST_F(SerialLink, LargeBurstsLoseNoFrame) {
     burst.append(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
   }
   ASSERT_TRUE(pty.write(burst));
-  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == burst.size(); }, 5000)) << w->receive().RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == burst.size(); }, 5000))
+      << w->receive().RX_BYTES;
   EXPECT_FLOAT_EQ(w->state().tele.PLANE_VOTAGE, 39.99f);
   EXPECT_FALSE(w->receive().parser().DATA_ERROR);
 }

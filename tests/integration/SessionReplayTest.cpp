@@ -13,10 +13,10 @@
 
 #include "MainWindowFixture.h"
 #include "OnOffSlider.h"
+#include "Part.h"
 #include "PtyPair.h"
 #include "SessionControl.h"
 #include "SessionFile.h"
-#include "Part.h"
 
 namespace {
 
@@ -105,7 +105,8 @@ TEST_F(SessionReplay, ALiveRunIsRecordedAndItsReplayGivesTheSameState) {
       ASSERT_TRUE(SendHexText("AA AF 01 01 01 5C", true));
     }
   }
-  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == total; }, 20000)) << w->receive().RX_BYTES;
+  ASSERT_TRUE(waitUntil([&] { return w->receive().RX_BYTES == total; }, 20000))
+      << w->receive().RX_BYTES;
   const QString live = telemetryText(w->state().tele);
   const bool liveError = w->receive().parser().DATA_ERROR;
   const QString recorded = s->recordingPath();

@@ -6,9 +6,9 @@
 
 #include "FcSettingsPage.h"
 #include "MainWindowFixture.h"
+#include "Part.h"
 #include "PtyPair.h"
 #include "UplinkSend.h"
-#include "Part.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "MainWindowFixture.h"
 #include "NumericEdit.h"
 #include "PageControl.h"
+#include "Part.h"
 #include "PidSpinBox.h"
 #include "PtyPair.h"
 #include "SimProcess.h"
 #include "UplinkSend.h"
-#include "Part.h"
 
 namespace {
 

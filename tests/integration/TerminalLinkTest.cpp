@@ -14,9 +14,9 @@
 #include "MainWindowFixture.h"
 #include "NumericEdit.h"
 #include "PageControl.h"
+#include "Part.h"
 #include "PtyPair.h"
 #include "TerminalPage.h"
-#include "Part.h"
 
 namespace {
 

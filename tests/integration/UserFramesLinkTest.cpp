@@ -19,6 +19,7 @@
 #include "Envelope.h"
 #include "MainWindowFixture.h"
 #include "OnOffSlider.h"
+#include "Part.h"
 #include "PtyPair.h"
 #include "RadioGroup.h"
 #include "SimProcess.h"
@@ -26,7 +27,6 @@
 #include "UserFramesPage.h"
 #include "WaveChart.h"
 #include "XYWavePage.h"
-#include "Part.h"
 
 namespace {
 

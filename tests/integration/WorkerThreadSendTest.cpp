@@ -8,8 +8,8 @@
 
 #include "Envelope.h"
 #include "MainWindowFixture.h"
-#include "PtyPair.h"
 #include "Part.h"
+#include "PtyPair.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "LogPanel.h"
 #include "MainWindow.h"
+#include "Part.h"
 #include "QtPrinters.h"
 #include "UiMessages.h"
-#include "Part.h"
 
 /// A main window on a fresh, temporary documents folder, with message boxes recorded
 /// instead of shown and extracted files recorded instead of opened.
