@@ -32,4 +32,12 @@ class ArgReader {
   std::optional<QString> m_inline;
 };
 
+/// What a tool does with an option every tool knows.
+enum class Common { NotOne, Taken, Exit, Bad };
+/// Handles the options every tool shares: -h/--help prints help, --version prints
+/// versionLine (both mean: exit now with status 0), --baud reads a rate into *baud. A missing or
+/// bad value gives Bad with the usage line in *problem.
+Common commonOption(ArgReader& r, const char* help, const QString& versionLine, int* baud,
+                    QString* problem);
+
 }  // namespace tool

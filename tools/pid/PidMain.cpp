@@ -272,23 +272,19 @@ int parseArgs(const QStringList& args, Options* o, bool* exitNow) {
   for (tool::ArgReader r(args); r.next();) {
     const QString& arg = r.name();
     QString v;
-    if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-      std::fputs(kHelp, stdout);
+    QString problem;
+    const tool::Common common = tool::commonOption(
+        r, kHelp, QStringLiteral("orvgs-pid %1").arg(QLatin1String(ORVGS_VERSION)), &o->baud,
+        &problem);
+    if (common == tool::Common::Exit) {
       *exitNow = true;
       return 0;
-    } else if (arg == QLatin1String("--version")) {
-      std::printf("orvgs-pid %s\n", ORVGS_VERSION);
-      *exitNow = true;
-      return 0;
-    } else if (arg == QLatin1String("--port")) {
+    }
+    if (common == tool::Common::Bad) return usage(problem);
+    if (common == tool::Common::Taken) continue;
+    if (arg == QLatin1String("--port")) {
       if (!r.value(&v) || v.isEmpty()) return usage(QStringLiteral("--port needs a device"));
       o->port = v;
-    } else if (arg == QLatin1String("--baud")) {
-      long long b = 0;
-      if (!r.value(&v)) return usage(QStringLiteral("--baud needs a rate"));
-      if (!tool::parseInt(v, 1, 0x7FFFFFFF, &b))
-        return usage(QStringLiteral("bad baud rate '%1'").arg(v));
-      o->baud = int(b);
     } else if (arg == QLatin1String("--out")) {
       if (!r.value(&v) || v.isEmpty()) return usage(QStringLiteral("--out needs a file"));
       o->out = v;
