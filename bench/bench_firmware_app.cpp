@@ -28,10 +28,10 @@
 #include "FirmwareUpload.h"
 #include "LogPanel.h"
 #include "MainWindow.h"
+#include "Part.h"
 #include "UiMessages.h"
 #include "UpgradeHold.h"
 #include "support/GuiBenchMain.h"
-#include "Part.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -40,17 +40,7 @@ constexpr int kImageBytes = 256 * 1024;
 constexpr double kPumpStep = 0.040;  // s
 constexpr int kAckBytes = 8;         // AA AA F0 03 BA hi lo sum
 
-// Waits asleep in the event loop (as the program waits for its events), so that the process's
-// CPU time is the program's own, not a busy wait of the benchmark.
-bool spinUntil(const std::function<bool()>& pred, int timeoutMs) {
-  return benchrun::waitUntil(pred, timeoutMs);
-}
-
-double processCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+using benchrun::processCpuSeconds;
 
 void BM_FirmwareTransfer(benchmark::State& state) {
   const int baud = int(state.range(0));
@@ -64,7 +54,8 @@ void BM_FirmwareTransfer(benchmark::State& state) {
   sim.start(QStringLiteral(ORV_BINARY_DIR "/tools/sim/orvgs-sim"),
             {"--link", link, "--bootloader", "--line-baud", QString::number(baud), "--image-out",
              dir.filePath("written.orv"), "--seed", "1"});
-  if (!sim.waitForStarted(5000) || !spinUntil([&] { return QFileInfo::exists(link); }, 5000)) {
+  if (!sim.waitForStarted(5000) ||
+      !benchrun::waitUntil([&] { return QFileInfo::exists(link); }, 5000)) {
     state.SkipWithError("the simulator did not start");
     return;
   }
@@ -84,7 +75,7 @@ void BM_FirmwareTransfer(benchmark::State& state) {
   {
     MainWindow w(options);
     w.show();
-    if (!spinUntil([&] { return w.Link_OK(); }, 5000)) {
+    if (!benchrun::waitUntil([&] { return w.Link_OK(); }, 5000)) {
       state.SkipWithError("the link did not open");
       return;
     }
@@ -97,12 +88,14 @@ void BM_FirmwareTransfer(benchmark::State& state) {
       const double cpu0 = processCpuSeconds();
       t.start();
       page->btn_binupdataClick();
-      spinUntil([&] { return !page->uploader().isRunning(); }, 600000);
+      benchrun::waitUntil([&] { return !page->uploader().isRunning(); }, 600000);
       const double s = double(t.nsecsElapsed()) / 1e9;
       cpu += processCpuSeconds() - cpu0;
       seconds += s;
       state.SetIterationTime(s);
-      if (!part<LogPanel>(w, "RzRichEdit_log")->toPlainText().contains(QStringLiteral("【固件升级成功！！！】")))
+      if (!part<LogPanel>(w, "RzRichEdit_log")
+               ->toPlainText()
+               .contains(QStringLiteral("【固件升级成功！！！】")))
         state.SkipWithError("the upgrade did not succeed");
     }
     w.link().ComPort1->close();

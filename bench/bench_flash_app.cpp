@@ -25,10 +25,10 @@
 #include "FirmwareUpload.h"
 #include "LogPanel.h"
 #include "MainWindow.h"
+#include "Part.h"
 #include "UiMessages.h"
 #include "UpgradeHold.h"
 #include "support/GuiBenchMain.h"
-#include "Part.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -36,23 +36,13 @@ namespace {
 constexpr int kImageBytes = 256 * 1024;
 constexpr int kAckBytes = 8;  // AA AA F0 03 BA hi lo sum
 
-// Waits asleep in the event loop (as the program waits for its events), so that the process's
-// CPU time is the program's own, not a busy wait of the benchmark.
-bool spinUntil(const std::function<bool()>& pred, int timeoutMs) {
-  return benchrun::waitUntil(pred, timeoutMs);
-}
-
 double childrenCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-double processCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
+using benchrun::processCpuSeconds;
 
 /// The simulator in its boot loader on a line of the given rate, and the image to send.
 struct Bench {
@@ -67,7 +57,8 @@ struct Bench {
     sim.start(QStringLiteral(ORV_BINARY_DIR "/tools/sim/orvgs-sim"),
               {"--link", link, "--bootloader", "--line-baud", QString::number(baud), "--image-out",
                written, "--seed", "1"});
-    if (!sim.waitForStarted(5000) || !spinUntil([&] { return QFileInfo::exists(link); }, 5000))
+    if (!sim.waitForStarted(5000) ||
+        !benchrun::waitUntil([&] { return QFileInfo::exists(link); }, 5000))
       return false;
     QByteArray bytes(kImageBytes, 0);
     for (int k = 0; k < bytes.size(); ++k) bytes[k] = char((k * 131 + 17) & 0xFF);
@@ -134,7 +125,7 @@ void BM_FirmwarePage(benchmark::State& state) {
   {
     MainWindow w(options);
     w.show();
-    if (!spinUntil([&] { return w.Link_OK(); }, 5000))
+    if (!benchrun::waitUntil([&] { return w.Link_OK(); }, 5000))
       return state.SkipWithError("the link did not open");
     FirmwarePage* page = w.page<FirmwarePage>();
     page->loadImage(b.image);
@@ -144,13 +135,15 @@ void BM_FirmwarePage(benchmark::State& state) {
       const double cpu0 = processCpuSeconds();
       t.start();
       page->btn_binupdataClick();
-      spinUntil([&] { return !page->uploader().isRunning(); }, 600000);
+      benchrun::waitUntil([&] { return !page->uploader().isRunning(); }, 600000);
       const double s = double(t.nsecsElapsed()) / 1e9;
       cpu += processCpuSeconds() - cpu0;
       ++runs;
       seconds += s;
       state.SetIterationTime(s);
-      if (!part<LogPanel>(w, "RzRichEdit_log")->toPlainText().contains(QStringLiteral("【固件升级成功！！！】")))
+      if (!part<LogPanel>(w, "RzRichEdit_log")
+               ->toPlainText()
+               .contains(QStringLiteral("【固件升级成功！！！】")))
         state.SkipWithError("the upgrade did not succeed");
     }
     w.link().ComPort1->close();

@@ -2,6 +2,7 @@
 // The whole program as a child process beside the simulator, measured from outside through
 // /proc: CPU time (user + system, every thread) and resident memory. Whatever the benchmark
 // itself does (waiting, reading /proc) is not in the program's figures.
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,13 @@
 #include <memory>
 
 namespace benchrun {
+
+/// Processor time of this process so far, in seconds.
+inline double processCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 struct ProcUsage {
   double cpuSeconds = 0;
