@@ -2,6 +2,13 @@
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "ReceivePath.h"
 #include "UpgradeHold.h"
@@ -18,10 +25,11 @@ LinkController::LinkController(LinkHost* host, QObject* parent) : QObject(parent
   m_pump->setSingleShot(true);
   connect(m_pump, &QTimer::timeout, this, &LinkController::pump);
   connect(m_services->ComPort1, &QSerialPort::readyRead, this, [this] {
-    if (upgradeAwaitingAck() && UPGRADE_FAST_READ.load())
+    if (upgradeAwaitingAck() && UPGRADE_FAST_READ.load()) {
       pump();
-    else if (!m_pump->isActive())
+    } else if (!m_pump->isActive()) {
       m_pump->start();
+    }
   });
   m_pump->start();
   connect(m_services, &LinkServices::portLost, this, &LinkController::portLost);
@@ -142,10 +150,61 @@ void LinkController::endReplay() {
 
 void LinkController::pump() {
   m_pump->stop();
-  if (m_isSerial && !m_isSerial()) return;
   QSerialPort* port = m_services->ComPort1;
-  if (!m_receive || !port->isOpen() || port->bytesAvailable() == 0) return;
+  if ((m_isSerial && !m_isSerial()) || !m_receive || !port->isOpen()) {
+    setPortWatch(true);
+    return;
+  }
   // Everything that waits is read, however much piled up while the GUI was busy: the parser
-  // takes chunks of any size, so nothing is left behind in the queue.
-  m_receive->feed(port->readAll(), Origin::Live);
+  // takes chunks of any size, so nothing is left behind in the queue. What the port took in
+  // already is older than what still waits in the device.
+  QByteArray chunk;
+  if (const qint64 buffered = port->bytesAvailable(); buffered > 0) chunk = port->read(buffered);
+  const bool failed = !readDevice(&chunk);
+  // A line that keeps talking at a modest rate is read at the pump's pace, its bytes waiting
+  // in the driver in between, instead of waking the program for every few bytes. A quiet line,
+  // a fast one (the driver's buffer must never fill), a failing one and an upgrade waiting for
+  // answers go back to the port's own watch, whose next byte starts the pump again.
+  const bool keepPumping =
+      !chunk.isEmpty() && chunk.size() <= kHeldChunkLimit && !failed && !upgradeRunning();
+  setPortWatch(!keepPumping);
+  if (keepPumping) m_pump->start();
+  if (!chunk.isEmpty()) m_receive->feed(chunk, Origin::Live);
+}
+
+void LinkController::setPortWatch(bool on) {
+#ifdef Q_OS_UNIX
+  QSerialPort* port = m_services->ComPort1;
+  if (!port->isOpen()) return;
+  // The port's own watch of its device: a direct child that reads from the port's handle. A
+  // watch of an earlier opening may linger until it is deleted, so all of them are set alike.
+  const auto watches = port->findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly);
+  for (QSocketNotifier* n : watches)
+    if (n->type() == QSocketNotifier::Read && n->socket() == port->handle()) n->setEnabled(on);
+#else
+  Q_UNUSED(on)
+#endif
+}
+
+bool LinkController::readDevice(QByteArray* chunk) {
+#ifdef Q_OS_UNIX
+  const int fd = static_cast<int>(m_services->ComPort1->handle());
+  char buffer[16384];
+  for (int pass = 0; pass < 256; ++pass) {  // at most 4 MiB a step; the rest waits
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      chunk->append(buffer, static_cast<qsizetype>(got));
+      if (static_cast<size_t>(got) < sizeof buffer) return true;
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // A raw line with nothing waiting reads nothing (or would block); any other failure (the
+      // device hung up or vanished) is the port's watch to report.
+      return got == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+  }
+#else
+  Q_UNUSED(chunk)
+#endif
+  return true;
 }

@@ -68,6 +68,13 @@ class LinkController : public QObject {
  private:
   void setState(State s);
   void portLost(const QString& reason);
+  /// Holds (false) or resumes (true) the port's reaction to each arrival.
+  void setPortWatch(bool on);
+  /// Appends what waits in the device, without waiting for more; false when the device hung
+  /// up or failed.
+  bool readDevice(QByteArray* chunk);
+  /// Above this many bytes a step the line is read as bytes arrive again.
+  static constexpr qsizetype kHeldChunkLimit = 1024;
 
   LinkServices* m_services = nullptr;
   State m_state = State::Closed;

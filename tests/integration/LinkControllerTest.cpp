@@ -2,14 +2,17 @@
 // comes back only from the lost state, and a replay and a reopen never meet.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
+#include "AppState.h"
 #include "LinkController.h"
 #include "PtyPair.h"
+#include "ReceivePath.h"
 
 namespace {
 
@@ -145,4 +148,69 @@ TEST_F(LinkControllerAlone, ARateThatIsNoNumberOrAMissingPortOpensNothing) {
     EXPECT_EQ(host.log.isEmpty(), c.reported) << c.baud;
     EXPECT_TRUE(opened.isEmpty());
   }
+}
+
+// A line that keeps talking is read at the pump's pace (its bytes wait in the driver in
+// between); a fast one is read as bytes arrive, so the driver's buffer never fills. Either way
+// every byte arrives once and in order, and a byte after a pause still starts the pump.
+TEST_F(LinkControllerAlone, AStreamArrivesWholeAndInOrderAtAnyRate) {
+  struct Case {
+    const char* name;
+    int pieceBytes, pieces, gapMs;
+  };
+  for (const Case c : {Case{"a trickle", 12, 80, 3}, Case{"a flood", 4096, 32, 0}}) {
+    Device dev;
+    AppState state;
+    ReceivePath receive(state);
+    QList<QByteArray> chunks;
+    receive.setLiveRecorder([&](const QByteArray& chunk) {
+      chunks << chunk;
+      return int64_t(0);
+    });
+    link.setReceiver(&receive);
+    ASSERT_TRUE(link.open(dev.path(), "115200")) << c.name;
+    QByteArray sent;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < c.pieces; ++i) {
+      QByteArray piece(c.pieceBytes, Qt::Uninitialized);
+      for (char& b : piece) b = char(sent.size() + (&b - piece.data()) * 7 + i);
+      ASSERT_TRUE(dev.pty().write(piece)) << c.name;
+      sent += piece;
+      waitUntil([] { return false; }, c.gapMs);
+    }
+    const auto received = [&] { return chunks.join(); };
+    ASSERT_TRUE(waitUntil([&] { return received().size() >= sent.size(); }, 5000)) << c.name;
+    EXPECT_EQ(received(), sent) << c.name;
+    // At most one read per pump step (40 ms), however many pieces came.
+    EXPECT_LE(chunks.size(), t.elapsed() / 40 + 2) << c.name;
+
+    // Quiet for a while, then one more byte: it still arrives.
+    waitUntil([] { return false; }, 150);
+    ASSERT_TRUE(dev.pty().write(QByteArray(1, 'z')));
+    EXPECT_TRUE(waitUntil([&] { return received().endsWith('z'); }, 2000)) << c.name;
+    link.close();
+    link.setReceiver(nullptr);
+  }
+}
+
+TEST_F(LinkControllerAlone, APortThatHangsUpWhileItsStreamIsReadIsLost) {
+  Device dev;
+  AppState state;
+  ReceivePath receive(state);
+  int64_t bytes = 0;
+  receive.setLiveRecorder([&](const QByteArray& chunk) {
+    bytes += chunk.size();
+    return int64_t(0);
+  });
+  link.setReceiver(&receive);
+  ASSERT_TRUE(link.open(dev.path(), "115200"));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(dev.pty().write(QByteArray(10, 'a')));
+    waitUntil([] { return false; }, 5);
+  }
+  ASSERT_TRUE(waitUntil([&] { return bytes == 200; }, 2000));
+  dev.unplug();
+  EXPECT_TRUE(waitUntil([&] { return link.state() == State::Lost; }, 5000));
+  link.setReceiver(nullptr);
 }
