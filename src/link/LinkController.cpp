@@ -118,7 +118,16 @@ void LinkController::reopenStep() {
     return;
   }
   if (!m_autoReopen) return;
-  const QString path = m_services->lostPort.findAmong(QSerialPortInfo::availablePorts());
+  const orv::PortIdentity& lost = m_services->lostPort;
+  QString path;
+  if (lost.byPathOnly()) {
+    path = lost.findAmong({});
+  } else {
+    // The list of ports is read only when a device folder changed, and now and then anyway.
+    if (!m_deviceFolders.changed(lost.path) && ++m_quietLooks < kLooksBetweenScans) return;
+    m_quietLooks = 0;
+    path = lost.findAmong(QSerialPortInfo::availablePorts());
+  }
   if (path.isEmpty()) return;
   const int baud = m_services->lostBaud;
   // The device node may appear a moment before it opens: try again on the next step, quietly.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "LinkServices.h"
+#include "PortList.h"
 
 class ReceivePath;
 
@@ -83,6 +84,9 @@ class LinkController : public QObject {
   bool m_autoReopen = true;
   std::function<bool()> m_isSerial;
   QTimer m_reopenTimer;
-  QTimer* m_pump = nullptr;  // one-shot, started by arriving bytes
+  orv::DeviceFolders m_deviceFolders;
+  int m_quietLooks = 0;
+  static constexpr int kLooksBetweenScans = 20;  // ten seconds at the reopen timer's pace
+  QTimer* m_pump = nullptr;                      // one-shot, started by arriving bytes
   ReceivePath* m_receive = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "PortList.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -96,6 +99,27 @@ QString PortIdentity::findAmong(const QList<QSerialPortInfo>& present) const {
   }
   // Nothing but the path is known: the path is back.
   return QFileInfo::exists(path) ? path : QString();
+}
+
+bool DeviceFolders::changed(const QString& path) {
+  QStringList folders{QStringLiteral("/dev"), QStringLiteral("/dev/serial/by-id"),
+                      QStringLiteral("/dev/pts")};
+  const QString own = QFileInfo(path).absolutePath();
+  if (!folders.contains(own)) folders << own;
+  std::vector<qint64> stamps;
+  stamps.reserve(size_t(folders.size()));
+  for (const QString& f : folders) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(f);
+    // A folder that is missing has its own stamp: its appearance is a change too.
+    stamps.push_back(::stat(name.constData(), &st) == 0
+                         ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
+                         : -1);
+  }
+  const bool differs = folders != m_folders || stamps != m_stamps;
+  m_folders = folders;
+  m_stamps = std::move(stamps);
+  return differs;
 }
 
 }  // namespace orv

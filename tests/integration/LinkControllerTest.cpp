@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <vector>
 
@@ -213,4 +214,25 @@ TEST_F(LinkControllerAlone, APortThatHangsUpWhileItsStreamIsReadIsLost) {
   dev.unplug();
   EXPECT_TRUE(waitUntil([&] { return link.state() == State::Lost; }, 5000));
   link.setReceiver(nullptr);
+}
+
+// The reopen timer lists the ports only after a device folder changed: a node or a link that
+// comes or goes must be seen, and nothing else may look like a change.
+TEST(DeviceFolders, SeeANodeOrLinkThatComesOrGoesAndNothingElse) {
+  QTemporaryDir dir;
+  const QString device = dir.path() + "/ttyFC";
+  orv::DeviceFolders folders;
+  EXPECT_TRUE(folders.changed(device)) << "the first look";
+  EXPECT_FALSE(folders.changed(device));
+  PtyPair pty;
+  // Some file systems stamp times by the clock tick: a change needs a later tick to show.
+  QThread::msleep(20);
+  ASSERT_TRUE(QFile::link(pty.slavePath(), device));
+  EXPECT_TRUE(folders.changed(device)) << "a link appeared";
+  EXPECT_FALSE(folders.changed(device));
+  QThread::msleep(20);
+  ASSERT_TRUE(QFile::remove(device));
+  EXPECT_TRUE(folders.changed(device)) << "the link went";
+  EXPECT_TRUE(folders.changed(dir.path() + "/sub/ttyFC")) << "another folder is watched";
+  EXPECT_FALSE(folders.changed(dir.path() + "/sub/ttyFC"));
 }
