@@ -152,14 +152,9 @@ QString MavlinkPage::itemValue(int n) const {
 }
 
 void MavlinkPage::tmr1Timer() {
-  for (int n = 0; n < kItems; ++n) {
-    const int row = n % kRows;
-    const int col = 2 * (n / kRows);
-    // A cell told its own text again would still tell the view it changed.
-    for (const auto& [cell, text] : {std::pair{RzStringGrid_mavdata->item(row, col), itemName(n)},
-                                     {RzStringGrid_mavdata->item(row, col + 1), itemValue(n)}})
-      if (cell->text() != text) cell->setText(text);
-  }
+  // The table is for the eyes only: a page behind others fills it when it is shown. The bar,
+  // the link image and the decay below go on regardless.
+  if (isVisible()) showValues();
   const int bar = m_decoder.barPercent();
   RzProgressBar_xhqd->setValue(bar);
 
@@ -176,6 +171,22 @@ void MavlinkPage::tmr1Timer() {
   m_host.setLinkStateImage(alive && bar >= kGoodBar ? kImageGood : kImagePoor);
 
   m_decoder.decay();
+}
+
+void MavlinkPage::showValues() {
+  for (int n = 0; n < kItems; ++n) {
+    const int row = n % kRows;
+    const int col = 2 * (n / kRows);
+    // A cell told its own text again would still tell the view it changed.
+    for (const auto& [cell, text] : {std::pair{RzStringGrid_mavdata->item(row, col), itemName(n)},
+                                     {RzStringGrid_mavdata->item(row, col + 1), itemValue(n)}})
+      if (cell->text() != text) cell->setText(text);
+  }
+}
+
+void MavlinkPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  showValues();
 }
 
 void MavlinkPage::RzStringGrid_mavdataSelectCell(int col, int row) {

@@ -47,7 +47,13 @@ class MavlinkPage : public QWidget {
   QTableWidget* RzStringGrid_mavdata = nullptr;
   QTimer* tmr1 = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
+  /// Fills the table from the decoder.
+  void showValues();
+
   PageHost& m_host;
   orv::MavlinkDecoder& m_decoder;  // the shared decoded state, fed by the receive path
   uint64_t m_seenAccepted = 0;

@@ -22,7 +22,7 @@ QByteArray heartbeat(uint8_t seq) {
 
 class MavlinkPageTest : public ::testing::Test {
  protected:
-  MavlinkPageTest() : page(host) {}
+  MavlinkPageTest() : page(host) { page.show(); }
   QString cell(int row, int col) const {
     const QTableWidgetItem* it = page.RzStringGrid_mavdata->item(row, col);
     return it ? it->text() : QString();
@@ -165,3 +165,17 @@ TEST_F(MavlinkPageTest, SelectedCellTextBecomesTheHint) {
 }
 
 }  // namespace
+
+// Behind other pages the grid waits (nobody sees it), while the bar and the link image keep
+// following the messages; shown again, the page has the newest values at once.
+TEST_F(MavlinkPageTest, AHiddenPageKeepsTheLinkImageAndFillsItsGridWhenShown) {
+  page.hide();
+  orv::T_mavlink_optical_flow f;
+  f.quality = 201;
+  page.MAV_DATA_ANL(bytes(orv::mavlinkEncode(f, {1, 1, 1})));
+  page.tmr1Timer();
+  EXPECT_EQ(cell(7, 1), "0") << "the hidden grid was refreshed";
+  EXPECT_EQ(host.linkStateImage, 3) << "the link image stopped following the messages";
+  page.show();
+  EXPECT_EQ(cell(7, 1), "201");
+}
