@@ -22,6 +22,7 @@ AttitudeIndicator::AttitudeIndicator(QWidget* parent) : QWidget(parent) {
   setAccessibleName(QStringLiteral("姿态航向"));
   // Every paint covers the whole widget: nothing behind it needs painting first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  m_roll = std::nan("");  // differs from everything: the first call below takes effect
   setAttitude(0, 0, 0);
 }
 
@@ -32,6 +33,8 @@ QString AttitudeIndicator::valueText(double v) {
 }
 
 void AttitudeIndicator::setAttitude(double roll, double pitch, double course) {
+  // The same values again change nothing on screen (NaN never equals itself: shown as "---").
+  if (roll == m_roll && pitch == m_pitch && course == m_course) return;
   m_roll = roll;
   m_pitch = pitch;
   m_course = course;
@@ -115,19 +118,38 @@ void AttitudeIndicator::drawRollScale(QPainter& p, double s) {
   const double tape = s * 0.16;
   const QPointF c(s / 2, (s - tape) / 2);
   const double r = (s - tape) * 0.42;
+  // The scale and its index never move: drawn once per size, then laid on each picture.
+  const qreal dpr = devicePixelRatioF();
+  if (m_rollScale.isNull() || m_rollScaleSide != s || m_rollScale.devicePixelRatio() != dpr) {
+    m_rollScale = QImage((QSizeF(s, s) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_rollScale.setDevicePixelRatio(dpr);
+    m_rollScale.fill(Qt::transparent);
+    m_rollScaleSide = s;
+    QPainter ip(&m_rollScale);
+    ip.setRenderHint(QPainter::Antialiasing);
+    ip.translate(c);
+    ip.setPen(QPen(kMarks, std::max(1.0, s / 220)));
+    ip.setBrush(Qt::NoBrush);
+    ip.drawArc(QRectF(-r, -r, 2 * r, 2 * r), 30 * 16, 120 * 16);
+    for (int a : {-60, -45, -30, -20, -10, 0, 10, 20, 30, 45, 60}) {
+      ip.save();
+      ip.rotate(a);
+      const double len = (a % 30 == 0) ? s * 0.05 : s * 0.03;
+      ip.drawLine(QPointF(0, -r), QPointF(0, -r - len));
+      ip.restore();
+    }
+    // The fixed index at zero roll.
+    QPainterPath idx;
+    idx.moveTo(0, -r - 1);
+    idx.lineTo(-s * 0.022, -r - s * 0.045);
+    idx.lineTo(s * 0.022, -r - s * 0.045);
+    idx.closeSubpath();
+    ip.fillPath(idx, kMarks);
+  }
+  p.drawImage(QPointF(0, 0), m_rollScale);
+  // The pointer turns with the horizon.
   p.save();
   p.translate(c);
-  p.setPen(QPen(kMarks, std::max(1.0, s / 220)));
-  p.setBrush(Qt::NoBrush);
-  p.drawArc(QRectF(-r, -r, 2 * r, 2 * r), 30 * 16, 120 * 16);
-  for (int a : {-60, -45, -30, -20, -10, 0, 10, 20, 30, 45, 60}) {
-    p.save();
-    p.rotate(a);
-    const double len = (a % 30 == 0) ? s * 0.05 : s * 0.03;
-    p.drawLine(QPointF(0, -r), QPointF(0, -r - len));
-    p.restore();
-  }
-  // The pointer turns with the horizon.
   const double roll = std::isfinite(m_roll) ? m_roll : 0;
   p.rotate(-roll);
   QPainterPath tri;
@@ -136,16 +158,6 @@ void AttitudeIndicator::drawRollScale(QPainter& p, double s) {
   tri.lineTo(s * 0.025, -r + s * 0.045);
   tri.closeSubpath();
   p.fillPath(tri, kSymbol);
-  p.restore();
-  // The fixed index at zero roll.
-  p.save();
-  p.translate(c);
-  QPainterPath idx;
-  idx.moveTo(0, -r - 1);
-  idx.lineTo(-s * 0.022, -r - s * 0.045);
-  idx.lineTo(s * 0.022, -r - s * 0.045);
-  idx.closeSubpath();
-  p.fillPath(idx, kMarks);
   p.restore();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 /// Attitude and heading indicator: a sky and ground horizon that rolls and pitches, a roll
@@ -29,5 +30,7 @@ class AttitudeIndicator : public QWidget {
   void drawField(class QPainter& p, const QRectF& r, const QString& caption, double v);
 
   double m_roll = 0, m_pitch = 0, m_course = 0;
+  QImage m_rollScale;  // the fixed part of the roll scale, for a side of m_rollScaleSide
+  double m_rollScaleSide = 0;
   QColor m_sky{180, 128, 255};
 };
