@@ -2,12 +2,16 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 Marquee::Marquee(QWidget* parent) : QWidget(parent) {
   m_timer.setInterval(40);  // two pixels a step
   connect(&m_timer, &QTimer::timeout, this, &Marquee::step);
   setCursor(Qt::PointingHandCursor);
+  // The banner fills its own background (the palette's window colour): a scroll step then
+  // repaints the banner alone, not the bars and the window behind it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void Marquee::step() {
@@ -64,8 +68,9 @@ const QPixmap& Marquee::picture() {
   return m_picture;
 }
 
-void Marquee::paintEvent(QPaintEvent*) {
+void Marquee::paintEvent(QPaintEvent* e) {
   QPainter p(this);
+  p.fillRect(e->rect(), palette().brush(QPalette::Window));
   const QRect r = rect().adjusted(4, 0, -4, 0);
   p.setClipRect(r);
   if (m_timer.isActive()) {

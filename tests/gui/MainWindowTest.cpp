@@ -149,6 +149,36 @@ TEST_F(MainWindowTest, BannerHoldsEachLogLineForFiveSeconds) {
   EXPECT_EQ(logLines().mid(4), (QStringList{"first", "second"}));
 }
 
+// A scroll step of the banner repaints the banner alone, on its own background colour: the
+// bar and the window behind it are not painted twenty-five times a second.
+TEST(BannerDrawing, AScrollStepRepaintsTheBannerAloneOnItsOwnBackground) {
+  QWidget bar;
+  bar.resize(500, 40);
+  auto* banner = new Marquee(&bar);
+  banner->setGeometry(10, 5, 400, 28);
+  QPalette colours = banner->palette();
+  colours.setColor(QPalette::Window, QColor(0x1d, 0x23, 0x2c));
+  banner->setPalette(colours);
+  banner->setCaption(QStringLiteral("ORVEX地面站"));
+  banner->setScrolling(true);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  struct Paints : QObject {
+    QMap<QObject*, int> count;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++count[o];
+      return false;
+    }
+  } paints;
+  QTest::qWait(100);  // the first showing is painted whole
+  bar.installEventFilter(&paints);
+  banner->installEventFilter(&paints);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count.value(banner) >= 5; }, 3000));
+  EXPECT_EQ(paints.count.value(&bar), 0);
+  const QImage picture = banner->grab().toImage();
+  EXPECT_EQ(picture.pixelColor(1, picture.height() / 2), QColor(0x1d, 0x23, 0x2c));
+}
+
 TEST_F(MainWindowTest, ClosingWritesMainSetWithTheCurrentValues) {
   MainWindow* w = start();
   part<QComboBox>(w, "cbb_comname")->setEditText("COM3");
