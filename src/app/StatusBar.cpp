@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QToolButton>
@@ -141,12 +142,17 @@ void StatusBar::step() {
   m_state.DATA_STALE = stale;
   const bool red = lastSecond > 0 || !m_receive.lastGoodFrame().isValid();
   m_errors->setImageIndex(red ? 6 : 7);
-  const QString errorTip =
-      QStringLiteral("误码：最近1秒%1个错误\n累计：校验错误的数据帧%2个，无法识别的字节%3个")
-          .arg(lastSecond)
-          .arg(m_receive.sumErrorCount())
-          .arg(m_receive.unknownByteCount());
-  if (m_errors->toolTip() != errorTip) m_errors->setToolTip(errorTip);
+  // Texts are made only when what they say changed: the step runs twenty times a second.
+  const std::array<int64_t, 3> errorCounts{lastSecond, m_receive.sumErrorCount(),
+                                           m_receive.unknownByteCount()};
+  if (errorCounts != m_shownErrorCounts) {
+    m_shownErrorCounts = errorCounts;
+    m_errors->setToolTip(
+        QStringLiteral("误码：最近1秒%1个错误\n累计：校验错误的数据帧%2个，无法识别的字节%3个")
+            .arg(errorCounts[0])
+            .arg(errorCounts[1])
+            .arg(errorCounts[2]));
+  }
   // Stale values stay readable but grey, beside a plain "无数据"; fresh frames bring them back.
   if (m_noData->isHidden() != !stale) {
     m_noData->setVisible(stale);
@@ -161,7 +167,13 @@ void StatusBar::step() {
   if (waiting >= 64 * 1024 || link.backlogged())
     rxtx += QStringLiteral(" (待发%1K)").arg(waiting / 1024);
   m_rxtx->setText(rxtx);
-  m_voltage->setCaption(orv::localNumber(orv::formatFixed(m_state.tele.PLANE_VOTAGE, 1)) + "V");
+  const float volts = m_state.tele.PLANE_VOTAGE;
+  const QString separator = QLocale().decimalPoint();
+  if (!(volts == m_shownVolts) || separator != m_shownSeparator) {
+    m_shownVolts = volts;
+    m_shownSeparator = separator;
+    m_voltage->setCaption(orv::localNumber(orv::formatFixed(volts, 1)) + "V");
+  }
   const bool armed = m_state.tele.FLY_ARMED;
   m_armed->setImageIndex(armed ? 5 : 4);
   m_armed->setCaption(armed ? QStringLiteral("解锁") : QStringLiteral("锁定"));

@@ -2,7 +2,9 @@
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
+#include <array>
 #include <deque>
+#include <limits>
 #include <utility>
 
 struct AppState;
@@ -51,4 +53,7 @@ class StatusBar : public QWidget {
   StatusLabel* m_linkType = nullptr;
   QToolButton* m_linkButton = nullptr;
   std::deque<std::pair<qint64, int64_t>> m_errorHistory;  // (ms, errors) of the last second
+  std::array<int64_t, 3> m_shownErrorCounts{-1, -1, -1};  // what the error tip tells
+  float m_shownVolts = std::numeric_limits<float>::quiet_NaN();
+  QString m_shownSeparator;
 };
