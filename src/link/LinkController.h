@@ -74,8 +74,10 @@ class LinkController : public QObject {
   /// Appends what waits in the device, without waiting for more; false when the device hung
   /// up or failed.
   bool readDevice(QByteArray* chunk);
-  /// Above this many bytes a step the line is read as bytes arrive again.
-  static constexpr qsizetype kHeldChunkLimit = 1024;
+  /// Above this many bytes a step the line is read as bytes arrive again: half the line
+  /// discipline's 4 KiB buffer, so that a step late by another 40 ms still fits (about
+  /// 51 kB/s, 512000 baud).
+  static constexpr qsizetype kHeldChunkLimit = 2048;
 
   LinkServices* m_services = nullptr;
   State m_state = State::Closed;
