@@ -380,7 +380,7 @@ void AppendOnlyView::fontChanged() {
   QString pairs;
   for (QChar a : kFast)
     for (QChar b : kFast) pairs.append(a).append(b);
-  QTextLayout layout(pairs, f);
+  QTextLayout layout(pairs, f, viewport());  // at the resolution it is drawn at
   layout.beginLayout();
   QTextLine row = layout.createLine();
   if (!row.isValid()) return;
