@@ -3,7 +3,10 @@
 // Stream: 32 bytes every millisecond (absolute deadlines) go through a pseudo-terminal into the
 // whole program, which shows them in HEX on the "基本收发" page, for ORVGS_BENCH_SECONDS seconds
 // (default 600). Reported: the worst and the 99th-percentile 50 ms status step (pending text
-// into the view plus a synchronous repaint of the view), the program's memory and CPU time, and
+// into the view plus a synchronous repaint of the view), in time that passed and in processor
+// time the step's thread used (a step that took long while using little was held back by the
+// X server's reply or by other processes taking the processor, not by its own work), the
+// program's memory and CPU time, and
 // the text the view still holds. When CuteCom is installed it gets the same bytes through a
 // second pseudo-terminal in the same run, showing them in hex, and its CPU time and memory are
 // reported beside ours.
@@ -37,6 +40,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -242,17 +246,25 @@ void Stream(benchmark::State& state) {
     for (int i = 0; i < pc->count(); ++i)
       if (pc->tabText(i) == QStringLiteral("基本收发")) pc->setCurrentIndex(i);
     AppendOnlyView* view = w.page<TerminalPage>()->edt_rx1;
-    std::vector<double> steps;
+    std::vector<double> steps, stepsCpu;
     steps.reserve(size_t(seconds) * 20 + 100);
+    stepsCpu.reserve(steps.capacity());
+    const auto threadCpuMs = [] {
+      timespec t;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     QTimer step;
     step.setTimerType(Qt::PreciseTimer);
     step.setInterval(50);
     QObject::connect(&step, &QTimer::timeout, [&] {
       QElapsedTimer t;
       t.start();
+      const double cpu0 = threadCpuMs();
       w.tim_listItems1Timer();
       view->viewport()->repaint();
       steps.push_back(double(t.nsecsElapsed()) / 1e6);
+      stepsCpu.push_back(threadCpuMs() - cpu0);
     });
     // Let both programs open their ports before the stream starts.
     runEventLoopFor(cutecom ? 4000 : 500);
@@ -274,11 +286,14 @@ void Stream(benchmark::State& state) {
 
     const ProcUsage after = usageOf(QCoreApplication::applicationPid());
     std::sort(steps.begin(), steps.end());
+    std::sort(stepsCpu.begin(), stepsCpu.end());
     state.counters["seconds"] = seconds;
     state.counters["steps"] = double(steps.size());
     state.counters["worst_step_ms"] = steps.empty() ? 0 : steps.back();
     state.counters["p99_step_ms"] = steps.empty() ? 0 : steps[steps.size() * 99 / 100];
     state.counters["median_step_ms"] = steps.empty() ? 0 : steps[steps.size() / 2];
+    state.counters["worst_step_cpu_ms"] = stepsCpu.empty() ? 0 : stepsCpu.back();
+    state.counters["p99_step_cpu_ms"] = stepsCpu.empty() ? 0 : stepsCpu[stepsCpu.size() * 99 / 100];
     state.counters["cpu_s"] = after.cpuSeconds - before.cpuSeconds;
     state.counters["rss_MiB"] = after.rssMiB;
     state.counters["peak_rss_MiB"] = after.peakMiB;

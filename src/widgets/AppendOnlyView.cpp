@@ -12,6 +12,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +47,7 @@ class AppendOnlyViewAccessible : public QAccessibleWidget, public QAccessibleTex
     return s;
   }
   using QAccessibleWidget::text;
-  QString text(int start, int end) const override { return view()->text().mid(start, end - start); }
+  QString text(int start, int end) const override { return view()->textMid(start, end - start); }
   void selection(int index, int* start, int* end) const override {
     *start = *end = 0;
     if (index != 0 || !view()->hasSelection()) return;
@@ -76,6 +79,59 @@ class AppendOnlyViewAccessible : public QAccessibleWidget, public QAccessibleTex
   AppendOnlyView* view() const { return static_cast<AppendOnlyView*>(widget()); }
 };
 
+// Following a stream changes the bar's range and value at every append, while its picture (where
+// the handle is and how long, whether an end is reached) changes seldom once the text is long:
+// the bar is drawn again only when that picture changes.
+class FollowingScrollBar : public QScrollBar {
+ public:
+  explicit FollowingScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+  /// Sets all of it at once: the steps in between are never drawn.
+  void setAll(int pageStep, int maximum, int value) {
+    m_setting = true;
+    setPageStep(pageStep);
+    setRange(0, maximum);
+    setValue(value);
+    m_setting = false;
+    if (look() != m_drawn) {
+      m_drawn = look();
+      update();
+    }
+  }
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    if (m_setting) return;
+    const Look now = look();
+    if (change != SliderOrientationChange && now == m_drawn) return;
+    m_drawn = now;
+    QScrollBar::sliderChange(change);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    m_drawn = look();
+    QScrollBar::paintEvent(event);
+  }
+
+ private:
+  struct Look {
+    QRect handle;
+    bool atStart = false, atEnd = false;
+    bool operator==(const Look& o) const {
+      return handle == o.handle && atStart == o.atStart && atEnd == o.atEnd;
+    }
+    bool operator!=(const Look& o) const { return !(*this == o); }
+  };
+  Look look() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+        value() == minimum(), value() == maximum()};
+  }
+  Look m_drawn;
+  bool m_setting = false;
+};
+
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("AppendOnlyView") && object && object->isWidgetType())
     return new AppendOnlyViewAccessible(static_cast<AppendOnlyView*>(object));
@@ -84,8 +140,47 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 }  // namespace
 
+void AppendOnlyView::Store::append(QStringView s) {
+  if (!m_wide) {
+    const bool latin1 =
+        std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x100; });
+    if (latin1) {
+      const qsizetype at = m_latin1.size();
+      m_latin1.resize(at + s.size());
+      char* out = m_latin1.data() + at;
+      for (QChar c : s) *out++ = char(c.unicode());
+      return;
+    }
+    m_utf16 = QString::fromLatin1(m_latin1);
+    m_latin1 = QByteArray();
+    m_wide = true;
+  }
+  m_utf16.append(s);
+}
+
+void AppendOnlyView::Store::removeFront(qsizetype n) {
+  if (m_wide)
+    m_utf16.remove(0, n);
+  else
+    m_latin1.remove(0, n);
+}
+
+QString AppendOnlyView::Store::mid(qsizetype from, qsizetype n) const {
+  if (m_wide) return m_utf16.mid(from, n);
+  return QString::fromLatin1(m_latin1.mid(from, n));
+}
+
+void AppendOnlyView::Store::clear() {
+  m_latin1 = QByteArray();
+  m_utf16 = QString();
+  m_wide = false;
+}
+
 AppendOnlyView::AppendOnlyView(QWidget* parent)
     : QAbstractScrollArea(parent), m_decoder(QStringConverter::System) {
+  auto* bar = new FollowingScrollBar(this);
+  bar->setObjectName(verticalScrollBar()->objectName());
+  setVerticalScrollBar(bar);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // no re-wrap when the bar comes and goes
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
@@ -156,7 +251,6 @@ void AppendOnlyView::appendText(const QString& text) {
 void AppendOnlyView::clear() {
   m_tints.clear();
   m_text.clear();
-  m_text.squeeze();
   m_lines.assign(1, 0);
   const bool hadSelection = hasSelection();
   m_dropped = 0;
@@ -177,10 +271,10 @@ void AppendOnlyView::trimTop() {
     // One line longer than the bound (a stream without line breaks, a view not laid out at a
     // width yet): its start goes, never half a character.
     cut = want;
-    if (cut < m_text.size() && m_text.at(cut).isLowSurrogate()) ++cut;
+    if (cut < m_text.size() && QChar::isLowSurrogate(m_text.at(cut))) ++cut;
     m_lines[j] = cut;
   }
-  m_text.remove(0, cut);
+  m_text.removeFront(cut);
   m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(j));
   for (qsizetype& s : m_lines) s -= cut;
   m_dropped += cut;
@@ -276,18 +370,79 @@ void AppendOnlyView::fontChanged() {
   }
   m_advanceCache.clear();
   m_layoutDirty = true;
+
+  // The characters of HEX rows and time stamps are drawn from their glyphs directly when the
+  // face that draws them shapes each one alone, the same in every neighbourhood and at the
+  // advances the layout uses (every pair is tried once here).
+  m_asciiFace = QRawFont();
+  m_asciiGlyph.fill(0);
+  static const QString kFast = QStringLiteral("0123456789ABCDEF []:.");
+  QString pairs;
+  for (QChar a : kFast)
+    for (QChar b : kFast) pairs.append(a).append(b);
+  QTextLayout layout(pairs, f, viewport());  // at the resolution it is drawn at
+  layout.beginLayout();
+  QTextLine row = layout.createLine();
+  if (!row.isValid()) return;
+  row.setLineWidth(1e9);
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1 || runs[0].glyphIndexes().size() != pairs.size()) return;
+  const QList<quint32> glyphs = runs[0].glyphIndexes();
+  const QList<QPointF> at = runs[0].positions();
+  std::array<quint32, 128> table{};
+  qreal x = 0;
+  for (qsizetype i = 0; i < pairs.size(); ++i) {
+    const char16_t c = pairs.at(i).unicode();
+    if (at[i].x() - at[0].x() != x || at[i].y() != at[0].y() || glyphs[i] == 0 ||
+        (table[c] != 0 && table[c] != glyphs[i]))
+      return;
+    table[c] = glyphs[i];
+    x += m_asciiAdvance[c];
+  }
+  m_asciiGlyph = table;
+  m_asciiFace = runs[0].rawFont();
+}
+
+bool AppendOnlyView::asciiRun(qsizetype from, qsizetype to) {
+  if (!m_asciiFace.isValid()) return false;
+  const qsizetype n = to - from;
+  QList<quint32> glyphs(n);
+  QList<QPointF> positions(n);
+  qreal x = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = m_text.at(from + i);
+    if (c >= 128 || m_asciiGlyph[c] == 0) return false;
+    glyphs[i] = m_asciiGlyph[c];
+    positions[i] = QPointF(x, 0);
+    x += m_asciiAdvance[c];
+  }
+  m_run.setRawFont(m_asciiFace);
+  m_run.setGlyphIndexes(glyphs);
+  m_run.setPositions(positions);
+  return true;
+}
+
+void AppendOnlyView::drawRow(QPainter& p, const QPointF& base, qsizetype from, qsizetype to,
+                             bool ascii, QString& shown) const {
+  if (ascii) {
+    p.drawGlyphRun(base, m_run);
+    return;
+  }
+  if (shown.isNull()) shown = displayText(from, to);
+  p.drawText(base, shown);
 }
 
 qreal AppendOnlyView::advance(qsizetype i, int* units) const {
-  const char16_t c = m_text.at(i).unicode();
+  const char16_t c = m_text.at(i);
   *units = 1;
   if (c < 128) return m_asciiAdvance[c];
   char32_t key = c;
   QString glyph(QChar{c});
   if (QChar::isHighSurrogate(c) && i + 1 < m_text.size() &&
-      QChar::isLowSurrogate(m_text.at(i + 1).unicode())) {
-    key = QChar::surrogateToUcs4(c, m_text.at(i + 1).unicode());
-    glyph.append(m_text.at(i + 1));
+      QChar::isLowSurrogate(m_text.at(i + 1))) {
+    key = QChar::surrogateToUcs4(c, m_text.at(i + 1));
+    glyph.append(QChar(m_text.at(i + 1)));
     *units = 2;
   }
   auto it = m_advanceCache.constFind(key);
@@ -313,29 +468,34 @@ void AppendOnlyView::ensureLayout() {
 // lone CR and a lone LF each end a line.
 void AppendOnlyView::layoutFrom(size_t line) {
   m_lines.resize(line + 1);
-  const QChar* d = m_text.constData();
-  const qsizetype n = m_text.size();
-  const qreal width = m_wrapWidth;
-  qsizetype i = m_lines[line];
-  qreal x = 0;
-  while (i < n) {
-    const char16_t c = d[i].unicode();
-    if (c == u'\n' || c == u'\r') {
-      ++i;
-      if (c == u'\r' && i < n && d[i] == u'\n') ++i;
-      m_lines.push_back(i);
-      x = 0;
-      continue;
+  const auto wrap = [this, line](const auto* d) {
+    const qsizetype n = m_text.size();
+    const qreal width = m_wrapWidth;
+    qsizetype i = m_lines[line];
+    qreal x = 0;
+    while (i < n) {
+      const char16_t c = d[i];
+      if (c == u'\n' || c == u'\r') {
+        ++i;
+        if (c == u'\r' && i < n && d[i] == u'\n') ++i;
+        m_lines.push_back(i);
+        x = 0;
+        continue;
+      }
+      int units = 1;
+      const qreal w = c < 128 ? m_asciiAdvance[c] : advance(i, &units);
+      if (x > 0 && x + w > width) {
+        m_lines.push_back(i);
+        x = 0;
+      }
+      x += w;
+      i += units;
     }
-    int units = 1;
-    const qreal w = c < 128 ? m_asciiAdvance[c] : advance(i, &units);
-    if (x > 0 && x + w > width) {
-      m_lines.push_back(i);
-      x = 0;
-    }
-    x += w;
-    i += units;
-  }
+  };
+  if (m_text.wide())
+    wrap(m_text.utf16());
+  else
+    wrap(m_text.latin1());
 }
 
 size_t AppendOnlyView::lineOf(qsizetype offset) const {
@@ -354,13 +514,11 @@ int AppendOnlyView::visibleLines() const {
 }
 
 void AppendOnlyView::updateScrollRange(bool follow, qsizetype keepOffset, size_t changedFrom) {
-  QScrollBar* bar = verticalScrollBar();
   const int visible = visibleLines();
   const int maximum = std::max(0, int(m_lines.size()) - visible);
   m_pixelScroll = changedFrom != size_t(-1);
-  bar->setPageStep(visible);
-  bar->setRange(0, maximum);
-  bar->setValue(follow ? maximum : int(lineOf(keepOffset)));
+  static_cast<FollowingScrollBar*>(verticalScrollBar())
+      ->setAll(visible, maximum, follow ? maximum : int(lineOf(keepOffset)));
   m_pixelScroll = false;
   if (changedFrom == size_t(-1)) {
     viewport()->update();
@@ -377,7 +535,7 @@ QString AppendOnlyView::displayText(qsizetype from, qsizetype to) const {
   QString out;
   out.reserve(to - from);
   for (qsizetype i = from; i < to; ++i) {
-    const char16_t c = m_text.at(i).unicode();
+    const char16_t c = m_text.at(i);
     if (c == u'\t')
       out.append(QString(kTabSpaces, QLatin1Char(' ')));
     else
@@ -433,11 +591,12 @@ void AppendOnlyView::paintEvent(QPaintEvent* e) {
     const qsizetype a = m_lines[line];
     const qsizetype b = lineEnd(line);
     const qsizetype next = line + 1 < m_lines.size() ? m_lines[line + 1] : m_text.size();
-    const QString shown = displayText(a, b);
+    const bool ascii = asciiRun(a, b);
+    QString shown;
     const QPointF base(kMargin, y + m_ascent);
     p.setPen(pal.color(QPalette::Text));
-    p.drawText(base, shown);
-    if (!m_tints.empty()) drawTints(p, line, a, b, base, shown, y);
+    drawRow(p, base, a, b, ascii, shown);
+    if (!m_tints.empty()) drawTints(p, line, a, b, base, ascii, shown, y);
     if (s0 >= s1 || s1 <= a || s0 >= next) continue;
     const qreal xa = xOf(line, std::max(s0, a));
     qreal xb = xOf(line, std::min(s1, b));
@@ -447,14 +606,14 @@ void AppendOnlyView::paintEvent(QPaintEvent* e) {
     p.save();
     p.setClipRect(r);
     p.setPen(pal.color(QPalette::HighlightedText));
-    p.drawText(base, shown);
+    drawRow(p, base, a, b, ascii, shown);
     p.restore();
   }
 }
 
 // Draws the line again in each colour of its own, clipped to the characters of that colour.
 void AppendOnlyView::drawTints(QPainter& p, size_t line, qsizetype a, qsizetype b,
-                               const QPointF& base, const QString& shown, qreal y) const {
+                               const QPointF& base, bool ascii, QString& shown, qreal y) const {
   const qint64 lineFrom = qint64(a) + m_dropped, lineTo = qint64(b) + m_dropped;
   auto it = std::upper_bound(m_tints.begin(), m_tints.end(), lineFrom,
                              [](qint64 v, const Tint& t) { return v < t.end; });
@@ -467,7 +626,7 @@ void AppendOnlyView::drawTints(QPainter& p, size_t line, qsizetype a, qsizetype 
     p.setClipRect(QRectF(kMargin + xa, y, xb - xa, m_lineHeight));
     p.fillRect(QRectF(kMargin + xa, y, xb - xa, m_lineHeight), palette().base());
     p.setPen(QColor::fromRgb(it->rgb));
-    p.drawText(base, shown);
+    drawRow(p, base, a, b, ascii, shown);
     p.restore();
   }
 }

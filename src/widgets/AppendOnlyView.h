@@ -1,7 +1,12 @@
 #pragma once
 #include <QAbstractScrollArea>
+#include <QByteArray>
 #include <QColor>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QString>
 #include <QStringDecoder>
 #include <array>
@@ -35,9 +40,14 @@ class AppendOnlyView : public QAbstractScrollArea {
   void clear();
 
   /// Everything the view still holds.
-  const QString& text() const { return m_text; }
-  QString toPlainText() const { return m_text; }
+  QString text() const { return m_text.toString(); }
+  QString toPlainText() const { return m_text.toString(); }
   qsizetype length() const { return m_text.size(); }
+  /// n characters of the text from offset from.
+  QString textMid(qsizetype from, qsizetype n) const { return m_text.mid(from, n); }
+  /// Bytes the held text takes: one a character while all of it is Latin-1 (a HEX stream, ASCII
+  /// text), two from the first character that is not.
+  qsizetype heldBytes() const { return m_text.bytes(); }
   /// The least number of most recent characters kept; older text is dropped from the top.
   qsizetype keepChars() const { return m_keep; }
   void setKeepChars(qsizetype n);
@@ -101,6 +111,12 @@ class AppendOnlyView : public QAbstractScrollArea {
   void updateScrollRange(bool follow, qsizetype keepOffset, size_t changedFrom = size_t(-1));
   void trimTop();
   QString displayText(qsizetype from, qsizetype to) const;
+  /// Prepares characters [from, to) as one run of cached glyphs when all of them are characters
+  /// of HEX rows and time stamps; false: the row is shaped as text. Drawn like drawText() draws
+  /// them, without shaping the row again.
+  bool asciiRun(qsizetype from, qsizetype to);
+  void drawRow(QPainter& p, const QPointF& base, qsizetype from, qsizetype to, bool ascii,
+               QString& shown) const;
   qreal xOf(size_t line, qsizetype offset) const;
   void setPosition(qint64 absolute, bool keepAnchor);
 
@@ -110,9 +126,33 @@ class AppendOnlyView : public QAbstractScrollArea {
     QRgb rgb;
   };
   void drawTints(QPainter& p, size_t line, qsizetype a, qsizetype b, const QPointF& base,
-                 const QString& shown, qreal y) const;
+                 bool ascii, QString& shown, qreal y) const;
 
-  QString m_text;
+  // The text, one byte a character while every character is Latin-1 and UTF-16 from the first
+  // one that is not (until the view is cleared).
+  class Store {
+   public:
+    qsizetype size() const { return m_wide ? m_utf16.size() : m_latin1.size(); }
+    qsizetype bytes() const { return m_wide ? 2 * m_utf16.size() : m_latin1.size(); }
+    char16_t at(qsizetype i) const {
+      return m_wide ? m_utf16.at(i).unicode() : char16_t(uchar(m_latin1.at(i)));
+    }
+    bool wide() const { return m_wide; }
+    const uchar* latin1() const { return reinterpret_cast<const uchar*>(m_latin1.constData()); }
+    const char16_t* utf16() const { return reinterpret_cast<const char16_t*>(m_utf16.constData()); }
+    void append(QStringView s);
+    void removeFront(qsizetype n);
+    QString mid(qsizetype from, qsizetype n) const;
+    QString toString() const { return m_wide ? m_utf16 : QString::fromLatin1(m_latin1); }
+    void clear();
+
+   private:
+    QByteArray m_latin1;
+    QString m_utf16;
+    bool m_wide = false;
+  };
+
+  Store m_text;
   std::deque<Tint> m_tints;           // in text order, never overlapping
   std::vector<qsizetype> m_lines{0};  // offsets where wrapped lines begin; never empty
   bool m_layoutDirty = true;
@@ -129,4 +169,8 @@ class AppendOnlyView : public QAbstractScrollArea {
   int m_ascent = 0;
   std::array<qreal, 128> m_asciiAdvance{};
   mutable QHash<char32_t, qreal> m_advanceCache;
+  // Glyphs of the printable ASCII characters in the face that draws them (0: not that face).
+  QRawFont m_asciiFace;
+  std::array<quint32, 128> m_asciiGlyph{};
+  QGlyphRun m_run;  // the row being drawn, made by asciiRun()
 };

@@ -6,10 +6,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "AnsiCodec.h"
@@ -272,3 +276,101 @@ TEST_F(AppendOnlyViewTest, AFollowingViewShowsWhatAWholeNewPictureShows) {
 }
 
 }  // namespace
+
+TEST(AppendOnlyViewRows, AreDrawnAsDrawTextDrawsTheirText) {
+  // Rows of HEX digits and time stamps are drawn from cached glyphs; other rows are shaped as
+  // text. Either way every row must look as QPainter::drawText draws it, in every font tried.
+  const QString hex = [] {
+    QString s;
+    for (int i = 0; i < 900; ++i)
+      s += QString::number((i * 37 + 11) & 255, 16).toUpper().rightJustified(2, '0');
+    return s;
+  }();
+  const QString text =
+      hex + QStringLiteral("\r\n[12:00:00.000] AA AF 01 5C\r\nfi ffl Wave 7.5\r\n");
+  for (const QFont& font :
+       {QFont(), QFont(QStringLiteral("Tahoma"), 10), QFont(QStringLiteral("Monospace"), 11),
+        QFont(QStringLiteral("Serif"), 13)}) {
+    AppendOnlyView view;
+    view.setFont(font);
+    view.resize(333, 420);
+    view.show();
+    view.appendText(text);
+    view.scrollToOffset(0);
+    QWidget* port = view.viewport();
+    QImage drawn(port->size(), QImage::Format_RGB32);
+    port->render(&drawn);
+
+    QFont f = font;
+    f.setKerning(false);
+    const QFontMetricsF fm(f);
+    const int lineHeight = std::max(1, int(std::ceil(fm.lineSpacing())));
+    QImage expected(port->size(), QImage::Format_RGB32);
+    expected.fill(view.palette().color(QPalette::Base));
+    QPainter p(&expected);
+    p.setFont(f);
+    p.setPen(view.palette().color(QPalette::Text));
+    for (int k = 0; k < view.lineCount() && 4 + k * lineHeight < port->height(); ++k) {
+      QString row = view.text().mid(view.lineStart(k), view.lineStart(k + 1) - view.lineStart(k));
+      while (row.endsWith('\n') || row.endsWith('\r')) row.chop(1);
+      p.drawText(QPointF(4, 4 + k * lineHeight + std::ceil(fm.ascent())), row);
+    }
+    p.end();
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        differing += drawn.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(0, differing) << font.family().toStdString();
+  }
+}
+
+TEST_F(AppendOnlyViewTest, TheScrollBarOnScreenIsThePictureOfWhereTheViewIs) {
+  // The bar is drawn again only when its picture changes: after appends that move its handle,
+  // and after ones that leave it where it was, what is on screen must be its picture now.
+  QTest::qWaitForWindowExposed(&view);
+  QScrollBar* bar = view.verticalScrollBar();
+  const auto shownMatchesPicture = [&] {
+    QCoreApplication::processEvents();
+    const QImage shown =
+        bar->screen()
+            ->grabWindow(view.winId(), bar->mapTo(&view, QPoint()).x(),
+                         bar->mapTo(&view, QPoint()).y(), bar->width(), bar->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    QImage picture(bar->size(), QImage::Format_RGB32);
+    bar->render(&picture);
+    return shown == picture;
+  };
+  struct Case {
+    const char* what;
+    int appends;
+    bool scrolledToTop;
+  };
+  for (const Case& c :
+       {Case{"a few lines", 2, false}, Case{"many lines", 60, false},
+        Case{"many more, followed", 400, false}, Case{"more while scrolled up", 100, true}}) {
+    if (c.scrolledToTop) view.scrollToOffset(0);
+    for (int i = 0; i < c.appends; ++i) {
+      view.appendText(hexRun(40, i) + "\r\n");
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(shownMatchesPicture()) << c.what;
+    EXPECT_EQ(view.isAtBottom(), !c.scrolledToTop) << c.what;
+  }
+}
+
+TEST_F(AppendOnlyViewTest, HoldsLatinTextInOneByteACharacterAndWiderTextWhole) {
+  const QString wide = QString::fromUtf8("中文😀");
+  view.appendText(hexRun(500));
+  EXPECT_EQ(view.heldBytes(), 1000);
+  view.appendText(QString::fromLatin1("\xB0\xFF\r\n"));
+  EXPECT_EQ(view.heldBytes(), 1004);
+  view.appendText(wide);
+  EXPECT_EQ(view.text(), hexRun(500) + QString::fromLatin1("\xB0\xFF\r\n") + wide);
+  EXPECT_EQ(view.heldBytes(), 2 * view.length());
+  EXPECT_EQ(view.textMid(1000, 4), QString::fromLatin1("\xB0\xFF\r\n"));
+  view.clear();
+  view.appendText(hexRun(3));
+  EXPECT_EQ(view.heldBytes(), 6);
+  EXPECT_EQ(view.textMid(4, 10), "02");
+}
