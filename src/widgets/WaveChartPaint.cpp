@@ -202,27 +202,66 @@ WaveChart::Layout WaveChart::computeLayout(const QRect& r) const {
   return l;
 }
 
-void WaveChart::paintEvent(QPaintEvent*) {
-  // Drawn into an image first, then shown in one blit (see fillStrokes). The image is drawn
-  // again only when something in it changed; the zoom rectangle goes on top of it.
+void WaveChart::paintEvent(QPaintEvent* e) {
+  // A new picture goes straight into the window's backing store when it fills the whole
+  // widget, which saves copying the widget's area once more each frame. While a zoom rectangle
+  // is dragged, or when only part of the widget is repainted, the picture is drawn into an
+  // image kept for the next repaints, and the rectangle goes on top of it.
   const qreal dpr = devicePixelRatioF();
   const QSize size = (QSizeF(this->size()) * dpr).toSize();
-  bool stale = m_frameStale || m_frame.size() != size || m_frame.devicePixelRatio() != dpr;
+  bool stale = m_frameStale || m_pictureSize != size || m_pictureDpr != dpr;
   for (int k = 0; k < kCurves && !stale; ++k) stale = m_frameRevisions[k] != m_store.revision(k);
-  if (stale) {
+  const bool held = m_frameHeld && !stale;
+  QImage screen;
+  if (!held && !m_dragging && backingStoreArea(*e, &screen)) {
+    {
+      QPainter sp(&screen);
+      renderChart(sp, rect());
+    }
+    m_frameHeld = false;
+    pictureDrawn(size, dpr);
+    return;
+  }
+  if (!held) {
     if (m_frame.size() != size) m_frame = QImage(size, QImage::Format_RGB32);
     m_frame.setDevicePixelRatio(dpr);
     {
       QPainter ip(&m_frame);
       renderChart(ip, rect());
     }
-    for (int k = 0; k < kCurves; ++k) m_frameRevisions[k] = m_store.revision(k);
-    m_frameStale = false;
-    ++m_frameRenders;
+    m_frameHeld = true;
+    pictureDrawn(size, dpr);
   }
   QPainter p(this);
   p.drawImage(0, 0, m_frame);
   drawZoomRect(p);
+}
+
+void WaveChart::pictureDrawn(const QSize& size, qreal dpr) {
+  for (int k = 0; k < kCurves; ++k) m_frameRevisions[k] = m_store.revision(k);
+  m_pictureSize = size;
+  m_pictureDpr = dpr;
+  m_frameStale = false;
+  ++m_frameRenders;
+}
+
+bool WaveChart::backingStoreArea(const QPaintEvent& e, QImage* area) {
+  // Inside a paint event the widget's painting goes to the backing store's image, at the
+  // widget's place in the window; a grab or render() goes elsewhere and takes the kept image.
+  QPoint offset;
+  QPaintDevice* device = redirected(&offset);
+  if (!device || device->devType() != QInternal::Image || devicePixelRatioF() != 1.0) return false;
+  auto* image = static_cast<QImage*>(device);
+  if (image->devicePixelRatio() != 1.0 || (image->format() != QImage::Format_RGB32 &&
+                                           image->format() != QImage::Format_ARGB32_Premultiplied))
+    return false;
+  const QRect place = rect().translated(-offset);
+  // Every pixel of the widget is to be painted, so nothing outside the paint region is touched.
+  if (!image->rect().contains(place) || !(QRegion(rect()) - e.region()).isEmpty()) return false;
+  const qsizetype stride = image->bytesPerLine();
+  *area = QImage(image->bits() + place.y() * stride + place.x() * 4, place.width(), place.height(),
+                 stride, image->format());
+  return true;
 }
 
 void WaveChart::paintChart(QPainter& p, const QRect& r) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
@@ -292,3 +293,56 @@ TEST_F(WaveChartPixels, AppendingDoesNotRepaintButRefreshDoes) {
 }
 
 }  // namespace
+
+// The picture drawn straight into the window's backing store is the one the chart draws
+// anywhere else, at the chart's place in the window, and a repaint of only part of it still
+// shows the whole picture.
+TEST(WaveChartOnScreen, BackingStoreHoldsThePicture) {
+  QWidget window;
+  window.resize(700, 420);
+  auto* chart = new WaveChart(&window);
+  chart->setGeometry(37, 21, 600, 360);
+  chart->setCurveVisible(0, true);
+  chart->setCurveColor(0, Qt::red);
+  chart->setCurveVisible(1, true);
+  chart->setCurveColor(1, Qt::green);
+  for (int i = 0; i < 3000; ++i) {
+    chart->store().appendPoint(0, i, std::sin(i * 0.01));
+    chart->store().appendPoint(1, i, std::cos(i * 0.003));
+  }
+  chart->setBottomRange(1000, 2500);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+
+  auto onScreen = [&] {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(chart->geometry());
+  };
+  auto expected = [&] {
+    QImage img(chart->size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    chart->paintChart(p, img.rect());
+    return img;
+  };
+  EXPECT_EQ(expected(), onScreen());
+
+  for (int i = 3000; i < 3100; ++i) chart->store().appendPoint(0, i, std::sin(i * 0.01));
+  chart->setBottomRange(1100, 2600);  // the follow step
+  QApplication::processEvents();
+  const QImage followed = onScreen();
+  EXPECT_EQ(expected(), followed);
+
+  chart->update(QRect(50, 40, 100, 80));  // an expose of a part
+  QApplication::processEvents();
+  EXPECT_EQ(followed, onScreen());
+  chart->store().appendPoint(1, 3000, 0.5);
+  chart->update(QRect(0, 0, 30, 30));  // a part, with the picture out of date
+  QApplication::processEvents();
+  chart->update();
+  QApplication::processEvents();
+  EXPECT_EQ(expected(), onScreen());
+}
