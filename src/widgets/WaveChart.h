@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChartFile.h"
+#include "LabelCache.h"
 #include "SampleStore.h"
 #include "WaveChartFullScreen.h"
 
@@ -208,6 +209,7 @@ class WaveChart : public QWidget {
   QPoint m_dragStart, m_dragEnd;
 
   mutable Layout m_layout;
+  mutable LabelCache m_labels;
   // A curve's pixel columns, kept until its points, the x window or the plot width change.
   struct ColumnCache {
     uint64_t revision = 0;

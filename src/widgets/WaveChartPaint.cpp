@@ -132,7 +132,7 @@ WaveChart::Layout WaveChart::computeLayout(const QRect& r) const {
     // Items flow left to right in rows; each row is centred.
     std::vector<int> widths(kCurves);
     for (int k = 0; k < kCurves; ++k)
-      widths[k] = kBoxSize + 4 + fm.horizontalAdvance(legendText(k)) + 12;
+      widths[k] = kBoxSize + 4 + m_labels.advance(font(), legendText(k)) + 12;
     const int avail = std::max(50, r.width() - 20);
     std::vector<std::pair<int, int>> rows;  // first item, item count
     int k = 0;
@@ -196,7 +196,7 @@ WaveChart::Layout WaveChart::computeLayout(const QRect& r) const {
   const orv::AxisTicks yt = orv::niceTicks(lo, hi, std::max(2, plotH / 30));
   int labelW = 0;
   for (double v : yt.values)
-    labelW = std::max(labelW, fm.horizontalAdvance(tickText(v, yt.decimals)));
+    labelW = std::max(labelW, m_labels.advance(font(), tickText(v, yt.decimals)));
   labelW += 10;
   l.plot = QRect(r.left() + labelW, plotTop, std::max(2, r.width() - labelW - kRightMargin), plotH);
   return l;
@@ -312,14 +312,15 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
     drawGridLine(p, direct, grid, QPoint(x, l.plot.top()), QPoint(x, l.plot.bottom()));
     p.setPen(ink);
     const QString t = tickText(v, xt.decimals);
-    p.drawText(QRect(x - 60, l.plot.bottom() + 4, 120, fm.height()), Qt::AlignHCenter, t);
+    m_labels.draw(p, QRect(x - 60, l.plot.bottom() + 4, 120, fm.height()), Qt::AlignHCenter, t);
   }
   const orv::AxisTicks yt = orv::niceTicks(l.y0, l.y1, std::max(2, l.plot.height() / 30));
   for (double v : yt.values) {
     const int y = clampPixel(m.py(v));
     drawGridLine(p, direct, grid, QPoint(l.plot.left(), y), QPoint(l.plot.right(), y));
     p.setPen(ink);
-    p.drawText(
+    m_labels.draw(
+        p,
         QRect(l.whole.left(), y - fm.height() / 2, l.plot.left() - l.whole.left() - 5, fm.height()),
         Qt::AlignRight | Qt::AlignVCenter, tickText(v, yt.decimals));
   }
@@ -677,14 +678,14 @@ void WaveChart::drawMarks(QPainter& p, const Layout& l, int k) {
       if (s.empty() || std::isnan(s.first)) continue;
       const int x = l.plot.left() + c, y = clampPixel(m.py(s.first));
       const QString t = valueText(s.first);
-      QRect box(0, 0, fm.horizontalAdvance(t) + 6, fm.height() + 2);
+      QRect box(0, 0, m_labels.advance(font(), t) + 6, fm.height() + 2);
       box.moveCenter(QPoint(x, y - kMarkArrow - box.height() / 2));
       p.setPen(QPen(m_curves[k].color, 1));
       p.drawLine(x, y, x, y - kMarkArrow);
       p.fillRect(box, QColor(0xFF, 0xFF, 0xE1));
       p.setPen(Qt::black);
       p.drawRect(box);
-      p.drawText(box, Qt::AlignCenter, t);
+      m_labels.draw(p, box, Qt::AlignCenter, t);
       break;
     }
   }
@@ -704,7 +705,8 @@ void WaveChart::drawLegend(QPainter& p, const Layout& l) const {
       p.drawLine(box.center().x(), box.bottom() - 2, box.right() - 1, box.top() + 2);
     }
     p.setPen(color);
-    p.drawText(QRect(box.right() + 5, item.top(), item.right() - box.right() - 4, item.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, legendText(k));
+    m_labels.draw(p,
+                  QRect(box.right() + 5, item.top(), item.right() - box.right() - 4, item.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, legendText(k));
   }
 }
