@@ -1,11 +1,13 @@
 #pragma once
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QLine>
 #include <QPointer>
 #include <QPolygonF>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -182,6 +184,20 @@ class WaveChart : public QWidget {
   void drawCurveDirect(QImage& img, const QRect& clip, const Layout& l, int k) const;
   void drawMarks(QPainter& p, const Layout& l, int k);
   void drawLegend(QPainter& p, const Layout& l) const;
+  // Everything the legend's pixels come from.
+  struct LegendLook {
+    QRect area;
+    std::vector<QRect> items;
+    QStringList texts;
+    QRgb colors[kCurves] = {};
+    bool visible[kCurves] = {};
+    QRgb background = 0;
+    QFont font;
+    bool operator==(const LegendLook& o) const;
+  };
+  LegendLook legendLook(const QPainter& p, const Layout& l) const;
+  /// The legend's rows hold nothing but the legend.
+  bool legendApart(const Layout& l) const;
   void animationStep();
   void returnFromFullScreen();
 
@@ -235,6 +251,8 @@ class WaveChart : public QWidget {
   std::vector<quint64> m_cover;  // per pixel column of the plot, a bit per row already taken
   std::vector<orv::ColumnSpan> m_spans;
   QPolygonF m_poly;
+  QImage m_legendLayer;  // the legend's pixels as last drawn, background and all
+  LegendLook m_legendLayerLook;
   QImage m_frame;            // the widget's picture, kept for repaints that change nothing
   bool m_frameHeld = false;  // m_frame holds the last picture drawn
   bool m_frameStale = true;

@@ -75,13 +75,33 @@ void drawGridLine(QPainter& p, QImage* img, const QColor& colour, QPoint a, QPoi
     const uint alpha = uint(colour.alpha()), keep = 255 - alpha;
     const uint r = uint(colour.red()) * alpha, g = uint(colour.green()) * alpha,
                bl = uint(colour.blue()) * alpha;
-    const int dx = a.y() == b.y() ? 3 : 0, dy = dx ? 0 : 3;
-    for (QPoint at = a; at.x() <= b.x() && at.y() <= b.y(); at += QPoint(dx, dy)) {
-      if (!bounds.contains(at)) continue;
-      QRgb* px = reinterpret_cast<QRgb*>(img->scanLine(at.y())) + at.x();
-      const QRgb d = *px;
-      *px = qRgb(int((r + uint(qRed(d)) * keep) / 255), int((g + uint(qGreen(d)) * keep) / 255),
+    const bool across = a.y() == b.y();
+    // The part of the line inside the image, starting on the line's own dot pattern.
+    int from = across ? a.x() : a.y(), to = across ? b.x() : b.y();
+    const int lo = across ? bounds.left() : bounds.top(),
+              hi = across ? bounds.right() : bounds.bottom();
+    const int at = across ? a.y() : a.x();
+    if (at < (across ? bounds.top() : bounds.left()) ||
+        at > (across ? bounds.bottom() : bounds.right()))
+      return;
+    if (from < lo) from += (lo - from + 2) / 3 * 3;
+    to = std::min(to, hi);
+    if (from > to) return;
+    const qsizetype stride = img->bytesPerLine();
+    uchar* bits = img->bits();
+    const qsizetype step = across ? 3 * 4 : 3 * stride;
+    uchar* px = across ? bits + at * stride + qsizetype(from) * 4 : bits + from * stride + at * 4;
+    // Nearly every dot lands on the plain background: the blend is worked out once for it.
+    QRgb seen = ~*reinterpret_cast<QRgb*>(px), blended = 0;
+    for (int i = from; i <= to; i += 3, px += step) {
+      QRgb& d = *reinterpret_cast<QRgb*>(px);
+      if (d != seen) {
+        seen = d;
+        blended =
+            qRgb(int((r + uint(qRed(d)) * keep) / 255), int((g + uint(qGreen(d)) * keep) / 255),
                  int((bl + uint(qBlue(d)) * keep) / 255));
+      }
+      d = blended;
     }
     return;
   }
@@ -284,7 +304,21 @@ void WaveChart::renderChart(QPainter& p, const QRect& r) {
   m_layout = l;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
-  p.fillRect(r, m_background);
+  // The legend seldom changes: once drawn into a plain image, its pixels are kept and put
+  // back while it stays the same, background and all.
+  QImage* img = p.hasClipping() ? nullptr : directTarget(p);
+  const bool keepLegend =
+      m_legendVisible && img && legendApart(l) && img->rect().contains(l.legend);
+  const LegendLook look = keepLegend ? legendLook(p, l) : LegendLook{};
+  const bool legendKept = keepLegend && !m_legendLayer.isNull() && look == m_legendLayerLook;
+  if (legendKept) {
+    p.fillRect(QRect(r.left(), r.top(), r.width(), l.legend.top() - r.top()), m_background);
+    p.fillRect(QRect(r.left(), l.legend.bottom() + 1, r.width(), r.bottom() - l.legend.bottom()),
+               m_background);
+    p.drawImage(l.legend.topLeft(), m_legendLayer);
+  } else {
+    p.fillRect(r, m_background);
+  }
   drawAxes(p, l);
   p.save();
   const QRect clip = l.plot.adjusted(0, 0, 1, 1);
@@ -293,8 +327,43 @@ void WaveChart::renderChart(QPainter& p, const QRect& r) {
   for (int k = 0; k < kCurves; ++k)
     if (m_curves[k].visible && m_curves[k].marks && m_store.size(k) > 0) drawMarks(p, l, k);
   p.restore();
-  if (m_legendVisible) drawLegend(p, l);
+  if (m_legendVisible && !legendKept) {
+    drawLegend(p, l);
+    if (keepLegend) {
+      m_legendLayer = img->copy(l.legend);
+      m_legendLayerLook = look;
+    }
+  }
   p.restore();
+}
+
+bool WaveChart::legendApart(const Layout& l) const {
+  // Nothing else reaches into the legend's rows: the bottom tick labels end above them, and
+  // so do the left ones (around ticks inside the plot) and the curves (cut at the plot).
+  const int textH = QFontMetrics(font()).height();
+  return l.legend.top() >= l.plot.bottom() + 4 + textH;
+}
+
+WaveChart::LegendLook WaveChart::legendLook(const QPainter& p, const Layout& l) const {
+  LegendLook look;
+  look.area = l.legend;
+  look.items = l.items;
+  look.font = p.font();
+  look.background = m_background.rgba();
+  look.texts.reserve(kCurves);
+  for (int k = 0; k < kCurves; ++k) {
+    look.texts.push_back(legendText(k));
+    look.colors[k] = m_curves[k].color.rgba();
+    look.visible[k] = m_curves[k].visible;
+  }
+  return look;
+}
+
+bool WaveChart::LegendLook::operator==(const LegendLook& o) const {
+  return area == o.area && items == o.items && background == o.background &&
+         std::equal(std::begin(colors), std::end(colors), std::begin(o.colors)) &&
+         std::equal(std::begin(visible), std::end(visible), std::begin(o.visible)) &&
+         texts == o.texts && font == o.font;
 }
 
 void WaveChart::drawAxes(QPainter& p, const Layout& l) const {

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "WaveChart.h"
 
@@ -345,4 +348,55 @@ TEST(WaveChartOnScreen, BackingStoreHoldsThePicture) {
   chart->update();
   QApplication::processEvents();
   EXPECT_EQ(expected(), onScreen());
+}
+
+// The legend's pixels are kept between pictures: after any change the picture is the one a
+// chart drawing for the first time makes.
+TEST(WaveChartLegend, KeptLegendShowsEveryChange) {
+  using Change = std::function<void(WaveChart&)>;
+  auto feed = [](int from, int to) {
+    return [from, to](WaveChart& c) {
+      for (int i = from; i < to; ++i)
+        for (int k = 0; k < 3; ++k) c.store().appendPoint(k, i, std::sin(i * 0.01 * (k + 1)));
+      c.setBottomRange(std::max(0, to - 500), to);
+    };
+  };
+  const std::vector<std::pair<const char*, Change>> steps = {
+      {"start",
+       [&](WaveChart& c) {
+         c.resize(640, 300);
+         for (int k = 0; k < 3; ++k) c.setCurveVisible(k, true);
+         feed(0, 600)(c);
+       }},
+      {"new data only", feed(600, 650)},
+      {"title", [](WaveChart& c) { c.setCurveTitle(1, QStringLiteral("横滚角")); }},
+      {"colour", [](WaveChart& c) { c.setCurveColor(2, QColor(10, 200, 90)); }},
+      {"hidden curve", [](WaveChart& c) { c.setCurveVisible(0, false); }},
+      {"curve shown", [](WaveChart& c) { c.setCurveVisible(7, true); }},
+      {"background", [](WaveChart& c) { c.setBackground(QColor(240, 240, 230)); }},
+      {"last values", [](WaveChart& c) { c.setLegendStyle(WaveChart::LegendStyle::LastValues); }},
+      {"new last values", feed(650, 700)},
+      {"titles", [](WaveChart& c) { c.setLegendStyle(WaveChart::LegendStyle::Automatic); }},
+      {"narrower", [](WaveChart& c) { c.resize(300, 300); }},
+      {"font", [](WaveChart& c) { c.setFont(QFont(c.font().family(), 14)); }},
+      {"legend hidden", [](WaveChart& c) { c.setLegendVisible(false); }},
+      {"legend shown", [](WaveChart& c) { c.setLegendVisible(true); }},
+      {"low", [](WaveChart& c) { c.resize(300, 120); }},
+  };
+  auto picture = [](WaveChart& c) {
+    QImage img(c.size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setFont(c.font());
+    c.paintChart(p, img.rect());
+    return img;
+  };
+  WaveChart kept;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    steps[i].second(kept);
+    const QImage shown = picture(kept);
+    EXPECT_EQ(shown, picture(kept)) << steps[i].first;  // drawn again from the kept legend
+    WaveChart fresh;
+    for (size_t j = 0; j <= i; ++j) steps[j].second(fresh);
+    EXPECT_EQ(picture(fresh), shown) << steps[i].first;
+  }
 }
