@@ -393,6 +393,22 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
         QRect(l.whole.left(), y - fm.height() / 2, l.plot.left() - l.whole.left() - 5, fm.height()),
         Qt::AlignRight | Qt::AlignVCenter, tickText(v, yt.decimals));
   }
+  // The frame: a stroked rectangle is a pixel wider and taller than the rectangle itself.
+  const QRect frame = l.plot.adjusted(0, 0, 1, 1);
+  if (direct && direct->rect().contains(frame)) {
+    const QRgb rgb = ink.rgb();
+    const qsizetype stride = direct->bytesPerLine();
+    uchar* const bits = direct->bits();
+    for (int y : {frame.top(), frame.bottom()}) {
+      auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      std::fill(row + frame.left(), row + frame.right() + 1, rgb);
+    }
+    for (int y = frame.top() + 1; y < frame.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      row[frame.left()] = row[frame.right()] = rgb;
+    }
+    return;
+  }
   p.setPen(ink);
   p.setBrush(Qt::NoBrush);
   p.drawRect(l.plot);
