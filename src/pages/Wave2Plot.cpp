@@ -63,7 +63,7 @@ void Wave2Plot::paintEvent(QPaintEvent*) {
   const orv::AxisTicks yt = orv::niceTicks(y0, y1, std::max(2, height() / 40));
   int labelW = 0;
   for (double v : yt.values)
-    labelW = std::max(labelW, fm.horizontalAdvance(QString::number(v, 'f', yt.decimals)));
+    labelW = std::max(labelW, m_labels.advance(font(), QString::number(v, 'f', yt.decimals)));
   const QRect plot(labelW + 10, 8, std::max(10, width() - labelW - 26),
                    std::max(10, height() - fm.height() - 18));
   auto map = [&](const QPointF& q) {
@@ -78,16 +78,16 @@ void Wave2Plot::paintEvent(QPaintEvent*) {
     p.setPen(QColor(0xE0, 0xE0, 0xE0));
     p.drawLine(x, plot.top(), x, plot.bottom());
     p.setPen(Qt::darkGray);
-    p.drawText(QRect(x - 50, plot.bottom() + 4, 100, fm.height()), Qt::AlignHCenter,
-               QString::number(v, 'f', xt.decimals));
+    m_labels.draw(p, QRect(x - 50, plot.bottom() + 4, 100, fm.height()), Qt::AlignHCenter,
+                  QString::number(v, 'f', xt.decimals));
   }
   for (double v : yt.values) {
     const int y = static_cast<int>(map({x0, v}).y());
     p.setPen(QColor(0xE0, 0xE0, 0xE0));
     p.drawLine(plot.left(), y, plot.right(), y);
     p.setPen(Qt::darkGray);
-    p.drawText(QRect(0, y - fm.height() / 2, plot.left() - 5, fm.height()),
-               Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'f', yt.decimals));
+    m_labels.draw(p, QRect(0, y - fm.height() / 2, plot.left() - 5, fm.height()),
+                  Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'f', yt.decimals));
   }
   p.drawRect(plot);
 

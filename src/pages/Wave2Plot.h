@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <deque>
 
+#include "LabelCache.h"
+
 /// Scatter chart of the two-dimensional waveform page: Series1 holds the kept points (small
 /// squares), Series2 the newest step as a line (#4466A3, width 2). Both axes scale themselves.
 class Wave2Plot : public QWidget {
@@ -24,4 +26,5 @@ class Wave2Plot : public QWidget {
  private:
   std::deque<QPointF> m_points;
   QVector<QPointF> m_newest;
+  LabelCache m_labels;  // tick labels, laid out once
 };

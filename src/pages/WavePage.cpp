@@ -79,7 +79,7 @@ void WavePage::buildUi(const QList<QWidget*>& lead) {
   val_y = readout(strip, "val_y");
   row->addWidget(val_x);
   row->addWidget(val_y);
-  scr_wave_b = new QScrollBar(Qt::Horizontal, strip);
+  scr_wave_b = new PagingScrollBar(Qt::Horizontal, strip);
   scr_wave_b->setObjectName("scr_wave_b");
   scr_wave_b->setRange(0, 0);
   scr_wave_b->setValue(0);
@@ -166,8 +166,7 @@ void WavePage::follow() {
   const int n = waveXcnt();
   if (m + WAVE_PAGENUM < n) {
     // Moving the position moves the window, which repaints.
-    scr_wave_b->setMaximum(n - WAVE_PAGENUM);
-    scr_wave_b->setValue(n - WAVE_PAGENUM);
+    scr_wave_b->setMaximumAndValue(n - WAVE_PAGENUM);
   } else if (n < m + WAVE_PAGENUM) {
     chart1->refresh();
   }

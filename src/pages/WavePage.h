@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PageHost.h"
+#include "PagingScrollBar.h"
 #include "WaveChart.h"
 #include "WaveSettings.h"
 
@@ -15,7 +16,6 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollBar;
 class QSpinBox;
 
 /// What the data waveform page and the timed waveform page share: the chart `chart1`, the
@@ -84,7 +84,7 @@ class WavePage : public QWidget {
   WaveChart* chart1 = nullptr;
   QLineEdit* val_x = nullptr;
   QLineEdit* val_y = nullptr;
-  QScrollBar* scr_wave_b = nullptr;
+  PagingScrollBar* scr_wave_b = nullptr;
   QSpinBox* RzNumericEdit_wave_pagenum = nullptr;
   QPushButton* btn_showval = nullptr;
   QPushButton* btn_chart_save = nullptr;

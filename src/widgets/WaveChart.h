@@ -1,16 +1,19 @@
 #pragma once
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QLine>
 #include <QPointer>
 #include <QPolygonF>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
 
 #include "ChartFile.h"
+#include "LabelCache.h"
 #include "SampleStore.h"
 #include "WaveChartFullScreen.h"
 
@@ -93,7 +96,7 @@ class WaveChart : public QWidget {
   /// Draws the whole chart into r, with the zoom rectangle while one is dragged.
   void paintChart(QPainter& p, const QRect& r);
   /// How many times the widget drew its picture afresh. A repaint with nothing changed but
-  /// the zoom rectangle (or an expose) shows the last picture again.
+  /// the zoom rectangle shows the last picture again.
   quint64 frameRenders() const { return m_frameRenders; }
 
   /// Geometry of the last layout, or of the widget's current size when never painted.
@@ -161,6 +164,9 @@ class WaveChart : public QWidget {
   }
   void startZoom(double x0, double x1, double y0, double y1, bool animate, bool xOnly);
   void renderChart(QPainter& p, const QRect& r);
+  /// The widget's pixels in the backing store, when this paint event repaints all of them.
+  bool backingStoreArea(const QPaintEvent& e, QImage* area);
+  void pictureDrawn(const QSize& size, qreal dpr);
   void drawZoomRect(QPainter& p) const;
   /// Draw-all-points pays off only while the window holds a few points per pixel column.
   bool sparseEnoughForAllPoints(const Layout& l, int k) const;
@@ -178,6 +184,20 @@ class WaveChart : public QWidget {
   void drawCurveDirect(QImage& img, const QRect& clip, const Layout& l, int k) const;
   void drawMarks(QPainter& p, const Layout& l, int k);
   void drawLegend(QPainter& p, const Layout& l) const;
+  // Everything the legend's pixels come from.
+  struct LegendLook {
+    QRect area;
+    std::vector<QRect> items;
+    QStringList texts;
+    QRgb colors[kCurves] = {};
+    bool visible[kCurves] = {};
+    QRgb background = 0;
+    QFont font;
+    bool operator==(const LegendLook& o) const;
+  };
+  LegendLook legendLook(const QPainter& p, const Layout& l) const;
+  /// The legend's rows hold nothing but the legend.
+  bool legendApart(const Layout& l) const;
   void animationStep();
   void returnFromFullScreen();
 
@@ -205,6 +225,7 @@ class WaveChart : public QWidget {
   QPoint m_dragStart, m_dragEnd;
 
   mutable Layout m_layout;
+  mutable LabelCache m_labels;
   // A curve's pixel columns, kept until its points, the x window or the plot width change.
   struct ColumnCache {
     uint64_t revision = 0;
@@ -230,8 +251,13 @@ class WaveChart : public QWidget {
   std::vector<quint64> m_cover;  // per pixel column of the plot, a bit per row already taken
   std::vector<orv::ColumnSpan> m_spans;
   QPolygonF m_poly;
-  QImage m_frame;  // the widget's picture, drawn off screen and blitted
+  QImage m_legendLayer;  // the legend's pixels as last drawn, background and all
+  LegendLook m_legendLayerLook;
+  QImage m_frame;            // the widget's picture, kept for repaints that change nothing
+  bool m_frameHeld = false;  // m_frame holds the last picture drawn
   bool m_frameStale = true;
+  QSize m_pictureSize;  // of the last picture drawn
+  qreal m_pictureDpr = 0;
   uint64_t m_frameRevisions[kCurves] = {};  // the store's revisions the picture shows
   quint64 m_frameRenders = 0;
   QPointer<ChartFullScreenHost> m_fullScreen;

@@ -75,13 +75,33 @@ void drawGridLine(QPainter& p, QImage* img, const QColor& colour, QPoint a, QPoi
     const uint alpha = uint(colour.alpha()), keep = 255 - alpha;
     const uint r = uint(colour.red()) * alpha, g = uint(colour.green()) * alpha,
                bl = uint(colour.blue()) * alpha;
-    const int dx = a.y() == b.y() ? 3 : 0, dy = dx ? 0 : 3;
-    for (QPoint at = a; at.x() <= b.x() && at.y() <= b.y(); at += QPoint(dx, dy)) {
-      if (!bounds.contains(at)) continue;
-      QRgb* px = reinterpret_cast<QRgb*>(img->scanLine(at.y())) + at.x();
-      const QRgb d = *px;
-      *px = qRgb(int((r + uint(qRed(d)) * keep) / 255), int((g + uint(qGreen(d)) * keep) / 255),
+    const bool across = a.y() == b.y();
+    // The part of the line inside the image, starting on the line's own dot pattern.
+    int from = across ? a.x() : a.y(), to = across ? b.x() : b.y();
+    const int lo = across ? bounds.left() : bounds.top(),
+              hi = across ? bounds.right() : bounds.bottom();
+    const int at = across ? a.y() : a.x();
+    if (at < (across ? bounds.top() : bounds.left()) ||
+        at > (across ? bounds.bottom() : bounds.right()))
+      return;
+    if (from < lo) from += (lo - from + 2) / 3 * 3;
+    to = std::min(to, hi);
+    if (from > to) return;
+    const qsizetype stride = img->bytesPerLine();
+    uchar* bits = img->bits();
+    const qsizetype step = across ? 3 * 4 : 3 * stride;
+    uchar* px = across ? bits + at * stride + qsizetype(from) * 4 : bits + from * stride + at * 4;
+    // Nearly every dot lands on the plain background: the blend is worked out once for it.
+    QRgb seen = ~*reinterpret_cast<QRgb*>(px), blended = 0;
+    for (int i = from; i <= to; i += 3, px += step) {
+      QRgb& d = *reinterpret_cast<QRgb*>(px);
+      if (d != seen) {
+        seen = d;
+        blended =
+            qRgb(int((r + uint(qRed(d)) * keep) / 255), int((g + uint(qGreen(d)) * keep) / 255),
                  int((bl + uint(qBlue(d)) * keep) / 255));
+      }
+      d = blended;
     }
     return;
   }
@@ -132,7 +152,7 @@ WaveChart::Layout WaveChart::computeLayout(const QRect& r) const {
     // Items flow left to right in rows; each row is centred.
     std::vector<int> widths(kCurves);
     for (int k = 0; k < kCurves; ++k)
-      widths[k] = kBoxSize + 4 + fm.horizontalAdvance(legendText(k)) + 12;
+      widths[k] = kBoxSize + 4 + m_labels.advance(font(), legendText(k)) + 12;
     const int avail = std::max(50, r.width() - 20);
     std::vector<std::pair<int, int>> rows;  // first item, item count
     int k = 0;
@@ -196,33 +216,72 @@ WaveChart::Layout WaveChart::computeLayout(const QRect& r) const {
   const orv::AxisTicks yt = orv::niceTicks(lo, hi, std::max(2, plotH / 30));
   int labelW = 0;
   for (double v : yt.values)
-    labelW = std::max(labelW, fm.horizontalAdvance(tickText(v, yt.decimals)));
+    labelW = std::max(labelW, m_labels.advance(font(), tickText(v, yt.decimals)));
   labelW += 10;
   l.plot = QRect(r.left() + labelW, plotTop, std::max(2, r.width() - labelW - kRightMargin), plotH);
   return l;
 }
 
-void WaveChart::paintEvent(QPaintEvent*) {
-  // Drawn into an image first, then shown in one blit (see fillStrokes). The image is drawn
-  // again only when something in it changed; the zoom rectangle goes on top of it.
+void WaveChart::paintEvent(QPaintEvent* e) {
+  // A new picture goes straight into the window's backing store when it fills the whole
+  // widget, which saves copying the widget's area once more each frame. While a zoom rectangle
+  // is dragged, or when only part of the widget is repainted, the picture is drawn into an
+  // image kept for the next repaints, and the rectangle goes on top of it.
   const qreal dpr = devicePixelRatioF();
   const QSize size = (QSizeF(this->size()) * dpr).toSize();
-  bool stale = m_frameStale || m_frame.size() != size || m_frame.devicePixelRatio() != dpr;
+  bool stale = m_frameStale || m_pictureSize != size || m_pictureDpr != dpr;
   for (int k = 0; k < kCurves && !stale; ++k) stale = m_frameRevisions[k] != m_store.revision(k);
-  if (stale) {
+  const bool held = m_frameHeld && !stale;
+  QImage screen;
+  if (!held && !m_dragging && backingStoreArea(*e, &screen)) {
+    {
+      QPainter sp(&screen);
+      renderChart(sp, rect());
+    }
+    m_frameHeld = false;
+    pictureDrawn(size, dpr);
+    return;
+  }
+  if (!held) {
     if (m_frame.size() != size) m_frame = QImage(size, QImage::Format_RGB32);
     m_frame.setDevicePixelRatio(dpr);
     {
       QPainter ip(&m_frame);
       renderChart(ip, rect());
     }
-    for (int k = 0; k < kCurves; ++k) m_frameRevisions[k] = m_store.revision(k);
-    m_frameStale = false;
-    ++m_frameRenders;
+    m_frameHeld = true;
+    pictureDrawn(size, dpr);
   }
   QPainter p(this);
   p.drawImage(0, 0, m_frame);
   drawZoomRect(p);
+}
+
+void WaveChart::pictureDrawn(const QSize& size, qreal dpr) {
+  for (int k = 0; k < kCurves; ++k) m_frameRevisions[k] = m_store.revision(k);
+  m_pictureSize = size;
+  m_pictureDpr = dpr;
+  m_frameStale = false;
+  ++m_frameRenders;
+}
+
+bool WaveChart::backingStoreArea(const QPaintEvent& e, QImage* area) {
+  // Inside a paint event the widget's painting goes to the backing store's image, at the
+  // widget's place in the window; a grab or render() goes elsewhere and takes the kept image.
+  QPoint offset;
+  QPaintDevice* device = redirected(&offset);
+  if (!device || device->devType() != QInternal::Image || devicePixelRatioF() != 1.0) return false;
+  auto* image = static_cast<QImage*>(device);
+  if (image->devicePixelRatio() != 1.0 || (image->format() != QImage::Format_RGB32 &&
+                                           image->format() != QImage::Format_ARGB32_Premultiplied))
+    return false;
+  const QRect place = rect().translated(-offset);
+  // Every pixel of the widget is to be painted, so nothing outside the paint region is touched.
+  if (!image->rect().contains(place) || !(QRegion(rect()) - e.region()).isEmpty()) return false;
+  const qsizetype stride = image->bytesPerLine();
+  *area = QImage(image->bits() + place.y() * stride + place.x() * 4, place.width(), place.height(),
+                 stride, image->format());
+  return true;
 }
 
 void WaveChart::paintChart(QPainter& p, const QRect& r) {
@@ -245,7 +304,21 @@ void WaveChart::renderChart(QPainter& p, const QRect& r) {
   m_layout = l;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
-  p.fillRect(r, m_background);
+  // The legend seldom changes: once drawn into a plain image, its pixels are kept and put
+  // back while it stays the same, background and all.
+  QImage* img = p.hasClipping() ? nullptr : directTarget(p);
+  const bool keepLegend =
+      m_legendVisible && img && legendApart(l) && img->rect().contains(l.legend);
+  const LegendLook look = keepLegend ? legendLook(p, l) : LegendLook{};
+  const bool legendKept = keepLegend && !m_legendLayer.isNull() && look == m_legendLayerLook;
+  if (legendKept) {
+    p.fillRect(QRect(r.left(), r.top(), r.width(), l.legend.top() - r.top()), m_background);
+    p.fillRect(QRect(r.left(), l.legend.bottom() + 1, r.width(), r.bottom() - l.legend.bottom()),
+               m_background);
+    p.drawImage(l.legend.topLeft(), m_legendLayer);
+  } else {
+    p.fillRect(r, m_background);
+  }
   drawAxes(p, l);
   p.save();
   const QRect clip = l.plot.adjusted(0, 0, 1, 1);
@@ -254,8 +327,43 @@ void WaveChart::renderChart(QPainter& p, const QRect& r) {
   for (int k = 0; k < kCurves; ++k)
     if (m_curves[k].visible && m_curves[k].marks && m_store.size(k) > 0) drawMarks(p, l, k);
   p.restore();
-  if (m_legendVisible) drawLegend(p, l);
+  if (m_legendVisible && !legendKept) {
+    drawLegend(p, l);
+    if (keepLegend) {
+      m_legendLayer = img->copy(l.legend);
+      m_legendLayerLook = look;
+    }
+  }
   p.restore();
+}
+
+bool WaveChart::legendApart(const Layout& l) const {
+  // Nothing else reaches into the legend's rows: the bottom tick labels end above them, and
+  // so do the left ones (around ticks inside the plot) and the curves (cut at the plot).
+  const int textH = QFontMetrics(font()).height();
+  return l.legend.top() >= l.plot.bottom() + 4 + textH;
+}
+
+WaveChart::LegendLook WaveChart::legendLook(const QPainter& p, const Layout& l) const {
+  LegendLook look;
+  look.area = l.legend;
+  look.items = l.items;
+  look.font = p.font();
+  look.background = m_background.rgba();
+  look.texts.reserve(kCurves);
+  for (int k = 0; k < kCurves; ++k) {
+    look.texts.push_back(legendText(k));
+    look.colors[k] = m_curves[k].color.rgba();
+    look.visible[k] = m_curves[k].visible;
+  }
+  return look;
+}
+
+bool WaveChart::LegendLook::operator==(const LegendLook& o) const {
+  return area == o.area && items == o.items && background == o.background &&
+         std::equal(std::begin(colors), std::end(colors), std::begin(o.colors)) &&
+         std::equal(std::begin(visible), std::end(visible), std::begin(o.visible)) &&
+         texts == o.texts && font == o.font;
 }
 
 void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
@@ -273,16 +381,33 @@ void WaveChart::drawAxes(QPainter& p, const Layout& l) const {
     drawGridLine(p, direct, grid, QPoint(x, l.plot.top()), QPoint(x, l.plot.bottom()));
     p.setPen(ink);
     const QString t = tickText(v, xt.decimals);
-    p.drawText(QRect(x - 60, l.plot.bottom() + 4, 120, fm.height()), Qt::AlignHCenter, t);
+    m_labels.draw(p, QRect(x - 60, l.plot.bottom() + 4, 120, fm.height()), Qt::AlignHCenter, t);
   }
   const orv::AxisTicks yt = orv::niceTicks(l.y0, l.y1, std::max(2, l.plot.height() / 30));
   for (double v : yt.values) {
     const int y = clampPixel(m.py(v));
     drawGridLine(p, direct, grid, QPoint(l.plot.left(), y), QPoint(l.plot.right(), y));
     p.setPen(ink);
-    p.drawText(
+    m_labels.draw(
+        p,
         QRect(l.whole.left(), y - fm.height() / 2, l.plot.left() - l.whole.left() - 5, fm.height()),
         Qt::AlignRight | Qt::AlignVCenter, tickText(v, yt.decimals));
+  }
+  // The frame: a stroked rectangle is a pixel wider and taller than the rectangle itself.
+  const QRect frame = l.plot.adjusted(0, 0, 1, 1);
+  if (direct && direct->rect().contains(frame)) {
+    const QRgb rgb = ink.rgb();
+    const qsizetype stride = direct->bytesPerLine();
+    uchar* const bits = direct->bits();
+    for (int y : {frame.top(), frame.bottom()}) {
+      auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      std::fill(row + frame.left(), row + frame.right() + 1, rgb);
+    }
+    for (int y = frame.top() + 1; y < frame.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      row[frame.left()] = row[frame.right()] = rgb;
+    }
+    return;
   }
   p.setPen(ink);
   p.setBrush(Qt::NoBrush);
@@ -638,14 +763,14 @@ void WaveChart::drawMarks(QPainter& p, const Layout& l, int k) {
       if (s.empty() || std::isnan(s.first)) continue;
       const int x = l.plot.left() + c, y = clampPixel(m.py(s.first));
       const QString t = valueText(s.first);
-      QRect box(0, 0, fm.horizontalAdvance(t) + 6, fm.height() + 2);
+      QRect box(0, 0, m_labels.advance(font(), t) + 6, fm.height() + 2);
       box.moveCenter(QPoint(x, y - kMarkArrow - box.height() / 2));
       p.setPen(QPen(m_curves[k].color, 1));
       p.drawLine(x, y, x, y - kMarkArrow);
       p.fillRect(box, QColor(0xFF, 0xFF, 0xE1));
       p.setPen(Qt::black);
       p.drawRect(box);
-      p.drawText(box, Qt::AlignCenter, t);
+      m_labels.draw(p, box, Qt::AlignCenter, t);
       break;
     }
   }
@@ -665,7 +790,8 @@ void WaveChart::drawLegend(QPainter& p, const Layout& l) const {
       p.drawLine(box.center().x(), box.bottom() - 2, box.right() - 1, box.top() + 2);
     }
     p.setPen(color);
-    p.drawText(QRect(box.right() + 5, item.top(), item.right() - box.right() - 4, item.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, legendText(k));
+    m_labels.draw(p,
+                  QRect(box.right() + 5, item.top(), item.right() - box.right() - 4, item.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, legendText(k));
   }
 }

@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "WaveChart.h"
 
@@ -292,3 +296,107 @@ TEST_F(WaveChartPixels, AppendingDoesNotRepaintButRefreshDoes) {
 }
 
 }  // namespace
+
+// The picture drawn straight into the window's backing store is the one the chart draws
+// anywhere else, at the chart's place in the window, and a repaint of only part of it still
+// shows the whole picture.
+TEST(WaveChartOnScreen, BackingStoreHoldsThePicture) {
+  QWidget window;
+  window.resize(700, 420);
+  auto* chart = new WaveChart(&window);
+  chart->setGeometry(37, 21, 600, 360);
+  chart->setCurveVisible(0, true);
+  chart->setCurveColor(0, Qt::red);
+  chart->setCurveVisible(1, true);
+  chart->setCurveColor(1, Qt::green);
+  for (int i = 0; i < 3000; ++i) {
+    chart->store().appendPoint(0, i, std::sin(i * 0.01));
+    chart->store().appendPoint(1, i, std::cos(i * 0.003));
+  }
+  chart->setBottomRange(1000, 2500);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+
+  auto onScreen = [&] {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(chart->geometry());
+  };
+  auto expected = [&] {
+    QImage img(chart->size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    chart->paintChart(p, img.rect());
+    return img;
+  };
+  EXPECT_EQ(expected(), onScreen());
+
+  for (int i = 3000; i < 3100; ++i) chart->store().appendPoint(0, i, std::sin(i * 0.01));
+  chart->setBottomRange(1100, 2600);  // the follow step
+  QApplication::processEvents();
+  const QImage followed = onScreen();
+  EXPECT_EQ(expected(), followed);
+
+  chart->update(QRect(50, 40, 100, 80));  // an expose of a part
+  QApplication::processEvents();
+  EXPECT_EQ(followed, onScreen());
+  chart->store().appendPoint(1, 3000, 0.5);
+  chart->update(QRect(0, 0, 30, 30));  // a part, with the picture out of date
+  QApplication::processEvents();
+  chart->update();
+  QApplication::processEvents();
+  EXPECT_EQ(expected(), onScreen());
+}
+
+// The legend's pixels are kept between pictures: after any change the picture is the one a
+// chart drawing for the first time makes.
+TEST(WaveChartLegend, KeptLegendShowsEveryChange) {
+  using Change = std::function<void(WaveChart&)>;
+  auto feed = [](int from, int to) {
+    return [from, to](WaveChart& c) {
+      for (int i = from; i < to; ++i)
+        for (int k = 0; k < 3; ++k) c.store().appendPoint(k, i, std::sin(i * 0.01 * (k + 1)));
+      c.setBottomRange(std::max(0, to - 500), to);
+    };
+  };
+  const std::vector<std::pair<const char*, Change>> steps = {
+      {"start",
+       [&](WaveChart& c) {
+         c.resize(640, 300);
+         for (int k = 0; k < 3; ++k) c.setCurveVisible(k, true);
+         feed(0, 600)(c);
+       }},
+      {"new data only", feed(600, 650)},
+      {"title", [](WaveChart& c) { c.setCurveTitle(1, QStringLiteral("横滚角")); }},
+      {"colour", [](WaveChart& c) { c.setCurveColor(2, QColor(10, 200, 90)); }},
+      {"hidden curve", [](WaveChart& c) { c.setCurveVisible(0, false); }},
+      {"curve shown", [](WaveChart& c) { c.setCurveVisible(7, true); }},
+      {"background", [](WaveChart& c) { c.setBackground(QColor(240, 240, 230)); }},
+      {"last values", [](WaveChart& c) { c.setLegendStyle(WaveChart::LegendStyle::LastValues); }},
+      {"new last values", feed(650, 700)},
+      {"titles", [](WaveChart& c) { c.setLegendStyle(WaveChart::LegendStyle::Automatic); }},
+      {"narrower", [](WaveChart& c) { c.resize(300, 300); }},
+      {"font", [](WaveChart& c) { c.setFont(QFont(c.font().family(), 14)); }},
+      {"legend hidden", [](WaveChart& c) { c.setLegendVisible(false); }},
+      {"legend shown", [](WaveChart& c) { c.setLegendVisible(true); }},
+      {"low", [](WaveChart& c) { c.resize(300, 120); }},
+  };
+  auto picture = [](WaveChart& c) {
+    QImage img(c.size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setFont(c.font());
+    c.paintChart(p, img.rect());
+    return img;
+  };
+  WaveChart kept;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    steps[i].second(kept);
+    const QImage shown = picture(kept);
+    EXPECT_EQ(shown, picture(kept)) << steps[i].first;  // drawn again from the kept legend
+    WaveChart fresh;
+    for (size_t j = 0; j <= i; ++j) steps[j].second(fresh);
+    EXPECT_EQ(picture(fresh), shown) << steps[i].first;
+  }
+}
