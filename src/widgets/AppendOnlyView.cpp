@@ -12,11 +12,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+
+#include "PagingScrollBar.h"
 
 namespace {
 constexpr int kMargin = 4;
@@ -79,59 +79,6 @@ class AppendOnlyViewAccessible : public QAccessibleWidget, public QAccessibleTex
   AppendOnlyView* view() const { return static_cast<AppendOnlyView*>(widget()); }
 };
 
-// Following a stream changes the bar's range and value at every append, while its picture (where
-// the handle is and how long, whether an end is reached) changes seldom once the text is long:
-// the bar is drawn again only when that picture changes.
-class FollowingScrollBar : public QScrollBar {
- public:
-  explicit FollowingScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
-
-  /// Sets all of it at once: the steps in between are never drawn.
-  void setAll(int pageStep, int maximum, int value) {
-    m_setting = true;
-    setPageStep(pageStep);
-    setRange(0, maximum);
-    setValue(value);
-    m_setting = false;
-    if (look() != m_drawn) {
-      m_drawn = look();
-      update();
-    }
-  }
-
- protected:
-  void sliderChange(SliderChange change) override {
-    if (m_setting) return;
-    const Look now = look();
-    if (change != SliderOrientationChange && now == m_drawn) return;
-    m_drawn = now;
-    QScrollBar::sliderChange(change);
-  }
-  void paintEvent(QPaintEvent* event) override {
-    m_drawn = look();
-    QScrollBar::paintEvent(event);
-  }
-
- private:
-  struct Look {
-    QRect handle;
-    bool atStart = false, atEnd = false;
-    bool operator==(const Look& o) const {
-      return handle == o.handle && atStart == o.atStart && atEnd == o.atEnd;
-    }
-    bool operator!=(const Look& o) const { return !(*this == o); }
-  };
-  Look look() const {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    return {
-        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-        value() == minimum(), value() == maximum()};
-  }
-  Look m_drawn;
-  bool m_setting = false;
-};
-
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("AppendOnlyView") && object && object->isWidgetType())
     return new AppendOnlyViewAccessible(static_cast<AppendOnlyView*>(object));
@@ -178,7 +125,9 @@ void AppendOnlyView::Store::clear() {
 
 AppendOnlyView::AppendOnlyView(QWidget* parent)
     : QAbstractScrollArea(parent), m_decoder(QStringConverter::System) {
-  auto* bar = new FollowingScrollBar(this);
+  // Following a stream changes the bar's range and value at every append, while its picture
+  // changes seldom once the text is long.
+  auto* bar = new PagingScrollBar(Qt::Vertical, this);
   bar->setObjectName(verticalScrollBar()->objectName());
   setVerticalScrollBar(bar);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // no re-wrap when the bar comes and goes
@@ -517,8 +466,8 @@ void AppendOnlyView::updateScrollRange(bool follow, qsizetype keepOffset, size_t
   const int visible = visibleLines();
   const int maximum = std::max(0, int(m_lines.size()) - visible);
   m_pixelScroll = changedFrom != size_t(-1);
-  static_cast<FollowingScrollBar*>(verticalScrollBar())
-      ->setAll(visible, maximum, follow ? maximum : int(lineOf(keepOffset)));
+  static_cast<PagingScrollBar*>(verticalScrollBar())
+      ->setPageMaximumAndValue(visible, maximum, follow ? maximum : int(lineOf(keepOffset)));
   m_pixelScroll = false;
   if (changedFrom == size_t(-1)) {
     viewport()->update();

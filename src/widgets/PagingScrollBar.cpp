@@ -18,11 +18,12 @@ PagingScrollBar::Look PagingScrollBar::currentLook() const {
   return look;
 }
 
-void PagingScrollBar::setMaximumAndValue(int maximum) {
+void PagingScrollBar::setPageMaximumAndValue(int pageStep, int maximum, int value) {
   m_batch = true;
   m_changed = false;
+  setPageStep(pageStep);
   setMaximum(maximum);
-  setValue(maximum);
+  setValue(value);
   m_batch = false;
   if (m_changed) sliderChange(SliderValueChange);
 }

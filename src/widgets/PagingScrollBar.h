@@ -3,17 +3,21 @@
 #include <QScrollBar>
 #include <QStyle>
 
-/// Scroll bar of the chart pages. Following live data moves its range and position together
-/// every step, and once the range is much longer than a page the slider sits at its smallest
-/// length at the end of the groove, so those steps change nothing on screen: the bar repaints
-/// only when what it would draw is different from what it drew last.
+/// Scroll bar of views that follow live data (the chart pages, the received-text view).
+/// Following moves its range and position together every step, and once the range is much longer
+/// than a page the slider sits at its smallest length at the end of the groove, so those steps
+/// change nothing on screen: the bar repaints only when what it would draw is different from what
+/// it drew last.
 class PagingScrollBar : public QScrollBar {
  public:
   explicit PagingScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
 
   /// Moves the end of the range and the position to it in one step (following the data):
   /// the position on its own would first stand a pixel short of the new end.
-  void setMaximumAndValue(int maximum);
+  void setMaximumAndValue(int maximum) { setPageMaximumAndValue(pageStep(), maximum, maximum); }
+  /// Sets the page step, the end of the range and the position in one step: the states in
+  /// between are never drawn.
+  void setPageMaximumAndValue(int pageStep, int maximum, int value);
   /// How many times the bar was painted.
   quint64 paints() const { return m_paints; }
 
