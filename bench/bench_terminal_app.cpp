@@ -181,6 +181,20 @@ QProcess* startCuteCom(const QString& device, const QString& home) {
   return p;
 }
 
+// One raw pseudo-terminal for the program, one for CuteCom, and CuteCom started on its own
+// (null when it cannot run here). False, with the benchmark skipped, without pseudo-terminals.
+bool openBoth(benchmark::State& state, const QString& docs, Pty* ours, Pty* theirs,
+              std::unique_ptr<QProcess>* cutecom) {
+  *ours = openRawPty();
+  *theirs = openRawPty();
+  if (ours->master < 0 || theirs->master < 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return false;
+  }
+  cutecom->reset(startCuteCom(QString::fromStdString(theirs->slave), docs + "/cutecom-home"));
+  return true;
+}
+
 // CuteCom's output does not follow the newest text by itself: once its view is left, new lines
 // go below it. To follow as ours does, its view is taken to the end five times a second
 // (a click into the output, then Ctrl+End every 200 ms for the whole stream).
@@ -220,14 +234,9 @@ void Stream(benchmark::State& state) {
   for (auto _ : state) {
     QTemporaryDir docs;
     qputenv("ORVGS_DOCUMENTS", docs.path().toLocal8Bit());
-    Pty ours = openRawPty();
-    Pty theirs = openRawPty();
-    if (ours.master < 0 || theirs.master < 0) {
-      state.SkipWithError("no pseudo-terminal");
-      return;
-    }
-    std::unique_ptr<QProcess> cutecom(
-        startCuteCom(QString::fromStdString(theirs.slave), docs.path() + "/cutecom-home"));
+    Pty ours, theirs;
+    std::unique_ptr<QProcess> cutecom;
+    if (!openBoth(state, docs.path(), &ours, &theirs, &cutecom)) return;
     std::vector<int> masters{ours.master};
     if (cutecom) masters.push_back(theirs.master);
 
@@ -328,14 +337,9 @@ void StreamVsCuteCom(benchmark::State& state) {
   const int seconds = benchSeconds();
   for (auto _ : state) {
     QTemporaryDir docs;
-    Pty ours = openRawPty();
-    Pty theirs = openRawPty();
-    if (ours.master < 0 || theirs.master < 0) {
-      state.SkipWithError("no pseudo-terminal");
-      return;
-    }
-    std::unique_ptr<QProcess> cutecom(
-        startCuteCom(QString::fromStdString(theirs.slave), docs.path() + "/cutecom-home"));
+    Pty ours, theirs;
+    std::unique_ptr<QProcess> cutecom;
+    if (!openBoth(state, docs.path(), &ours, &theirs, &cutecom)) return;
     if (!cutecom) {
       state.SkipWithError("CuteCom, xdotool or an X display is missing");
       return;
